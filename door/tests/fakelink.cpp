@@ -1,0 +1,101 @@
+#include "fakelink.h"
+#include "doorlink.h"
+#include "tick.h"
+#include "dosmachine.h"
+
+static const char *textat;  // what the last farof pointed at
+
+bool carrier = true;
+int16_t rxcount;
+farptr farof(const void *p) { farptr f; f.seg = 0; f.off = 0; textat = (const char *)p; return f; }
+
+static std::string alltext;
+static std::vector<std::string> pieces;
+static bool tickflag;
+static std::vector<uint8_t> rxbytes;
+static int tests;
+static std::vector<uint16_t> released;
+static int leaves;
+static bool losecarrier;
+
+void resetfakes()
+{
+    alltext.clear();
+    pieces.clear();
+    tickflag = false;
+    rxbytes.clear();
+    rxcount = 0;
+    tests = 0;
+    released.clear();
+    leaves = 0;
+    carrier = true;
+    losecarrier = false;
+}
+
+std::string sent() { return alltext; }
+std::vector<std::string> sentpieces() { return pieces; }
+void clearsent() { alltext.clear(); pieces.clear(); }
+void tickonsend(bool on) { tickflag = on; }
+void fakerxwaiting(int16_t n) { rxbytes.assign(n, 'x'); rxcount = n; }
+void fakerxbytes(const std::vector<uint8_t> &bytes) { rxbytes = bytes; rxcount = (int16_t)bytes.size(); }
+int receivetests() { return tests; }
+void losecarrieronreceive(bool on) { losecarrier = on; }
+std::vector<uint16_t> releases() { return released; }
+int leavedoscalls() { return leaves; }
+
+uint16_t txblock(uint16_t, uint16_t, uint16_t n)
+{
+    const char *p = textat;
+    if (!carrier)
+        return 0;
+    if (n) {
+        std::string s((const char *)p, n);
+        alltext += s;
+        pieces.push_back(s);
+        if (tickflag) {
+            tickflag = false;
+            tickcount++;
+        }
+    }
+    return n;
+}
+
+void fillrx() {}
+
+bool receivetest()
+{
+    tests++;
+    if (losecarrier)
+        carrier = false;
+    return rxcount > 0;
+}
+
+uint8_t rxchar()
+{
+    if (!carrier || rxbytes.empty())
+        return 0;
+    uint8_t b = rxbytes.front();
+    rxbytes.erase(rxbytes.begin());
+    rxcount--;
+    return b;
+}
+
+void leavedos() { leaves++; }
+void releaseslice(uint16_t ms) { released.push_back(ms); }
+
+void fillscreen(uint16_t cell)
+{
+    for (int r = 0; r < 50; r++)
+        for (int c = 0; c < 80; c++)
+            setcell(r, c, cell);
+}
+void setcell(int row, int col, uint16_t cell) { pokew(VIDEOSEG, (uint16_t)(row * 160 + col * 2), cell); }
+uint16_t getcell(int row, int col) { return peekw(VIDEOSEG, (uint16_t)(row * 160 + col * 2)); }
+void setcursor(uint8_t col, uint8_t row)
+{
+    pokeb(BIOSSEG, BDA_CURSOR, col);
+    pokeb(BIOSSEG, BDA_CURSOR + 1, row);
+}
+int getcursorrow() { return peekb(BIOSSEG, BDA_CURSOR + 1); }
+int getcursorcol() { return peekb(BIOSSEG, BDA_CURSOR); }
+void setpagesize(uint16_t bytes) { pokew(BIOSSEG, BDA_PAGESIZE, bytes); }
