@@ -15,6 +15,14 @@
 
 static const char banner[] = "Zembo Dos Door v0.5rev1";
 
+// Program-wide rather than on the stack: the handler stack lies 512 bytes
+// below the point where the main program waits in its exec call, so the
+// frames of that call must stay small.
+static doorargs args;
+static char comspec[128];
+static char childtail[260];
+static char textbuf[300];
+
 // Opens a pipe the way ZEMBDOOR waits for it: the time-out test comes
 // before the success test, and the 100 ms wait follows every attempt.
 static void waitforpipe(uint16_t *handle, const char *name, bool escaborts, const char *timeouttext)
@@ -66,21 +74,19 @@ static void closepipe(uint16_t handle, const char *what)
 
 // Runs the door through the command interpreter and waits for it to end.
 // A door that cannot be started is not reported: the run simply ends.
-static void runchild(const char *childcmd)
+static void runchild()
 {
-    char comspec[128];
     if (!envlookup("COMSPEC", comspec, sizeof comspec))
         return;
-    char tail[260];
-    sformat(tail, sizeof tail, "/C %s", childcmd);
-    dosexec(comspec, tail);
+    sformat(childtail, sizeof childtail, "/C %s", args.childcmd);
+    dosexec(comspec, childtail);
 }
 
 int dosmain()
 {
     passcount = 2;
 
-    const char *argv[64];
+    static const char *argv[64];
     int argc = getargs(argv, 64);
     if (argc < 2) {
         conputline("Syntax  : ZEMBDOOR [-Y=<n>] <NodeNo> Progname Progparam1 Progparam2 ...");
@@ -89,18 +95,16 @@ int dosmain()
     }
     clearshadow();
 
-    doorargs args;
     parsedoorargs(argc, argv, &args);
     screenrows = args.screenrows;
 
     conputline(banner);
-    char name[300];
-    sformat(name, sizeof name, "\\PIPE\\ZEMBOUT.%s", args.node);
-    conprintf("Waiting for data-pipe %s to be installed. Press ESC to abort.\r\n", name);
-    waitforpipe(&datapipe, name, true, "Timeout on Pipe \\PIPE\\ZEMBOUT");
+    sformat(textbuf, sizeof textbuf, "\\PIPE\\ZEMBOUT.%s", args.node);
+    conprintf("Waiting for data-pipe %s to be installed. Press ESC to abort.\r\n", textbuf);
+    waitforpipe(&datapipe, textbuf, true, "Timeout on Pipe \\PIPE\\ZEMBOUT");
     conputline("ZEMBOUT installed");
-    sformat(name, sizeof name, "\\PIPE\\ZEMBSIG.%s", args.node);
-    waitforpipe(&signalpipe, name, false, "Timeout on Pipe \\PIPE\\ZEMBSIG");
+    sformat(textbuf, sizeof textbuf, "\\PIPE\\ZEMBSIG.%s", args.node);
+    waitforpipe(&signalpipe, textbuf, false, "Timeout on Pipe \\PIPE\\ZEMBSIG");
     conputline("ZEMBSIG installed");
 
     txcount = 0;
@@ -109,10 +113,9 @@ int dosmain()
     carrier = true;
     readpstring(dataflagname);
     readpstring(idleflagname);
-    char flagname[256];
-    memcpy(flagname, dataflagname + 1, dataflagname[0]);
-    flagname[dataflagname[0]] = 0;
-    conprintf("Flagfile : %s\r\n", flagname);
+    memcpy(textbuf, dataflagname + 1, dataflagname[0]);
+    textbuf[dataflagname[0]] = 0;
+    conprintf("Flagfile : %s\r\n", textbuf);
 
     sendstarttext();
     conputline("Zembo Dos Door Installed");
@@ -122,7 +125,7 @@ int dosmain()
     hookvectors(entryoffset(int14entry), entryoffset(tickentry));
     // The runtime takes no interrupt vectors of its own at start-up, so
     // there are none to give back to the child around the run.
-    runchild(args.childcmd);
+    runchild();
     unhookvectors();
 
     flushtx();
