@@ -3,11 +3,8 @@
 #include "tick.h"
 #include "dosmachine.h"
 
-static const char *textat;  // what the last farof pointed at
-
 bool carrier = true;
 int16_t rxcount;
-farptr farof(const void *p) { farptr f; f.seg = 0; f.off = 0; textat = (const char *)p; return f; }
 
 static std::string alltext;
 static std::vector<std::string> pieces;
@@ -17,6 +14,8 @@ static int tests;
 static std::vector<uint16_t> released;
 static int leaves;
 static bool losecarrier;
+static uint16_t execreply;
+static std::vector<std::vector<uint16_t>> execs;
 
 void resetfakes()
 {
@@ -30,6 +29,7 @@ void resetfakes()
     leaves = 0;
     carrier = true;
     losecarrier = false;
+    execs.clear();
 }
 
 std::string sent() { return alltext; }
@@ -43,13 +43,14 @@ void losecarrieronreceive(bool on) { losecarrier = on; }
 std::vector<uint16_t> releases() { return released; }
 int leavedoscalls() { return leaves; }
 
-uint16_t txblock(uint16_t, uint16_t, uint16_t n)
+uint16_t txblock(uint16_t seg, uint16_t off, uint16_t n)
 {
-    const char *p = textat;
+    char p[256];
+    fartonear(p, seg, off, n);
     if (!carrier)
         return 0;
     if (n) {
-        std::string s((const char *)p, n);
+        std::string s(p, n);
         alltext += s;
         pieces.push_back(s);
         if (tickflag) {
@@ -99,3 +100,12 @@ void setcursor(uint8_t col, uint8_t row)
 int getcursorrow() { return peekb(BIOSSEG, BDA_CURSOR + 1); }
 int getcursorcol() { return peekb(BIOSSEG, BDA_CURSOR); }
 void setpagesize(uint16_t bytes) { pokew(BIOSSEG, BDA_PAGESIZE, bytes); }
+
+void fakeexecreply(uint16_t reply) { execreply = reply; }
+std::vector<std::vector<uint16_t>> execrequests() { return execs; }
+
+uint16_t requestexec(uint16_t progseg, uint16_t progoff, uint16_t parmseg, uint16_t parmoff)
+{
+    execs.push_back({progseg, progoff, parmseg, parmoff});
+    return execreply;
+}

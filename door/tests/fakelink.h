@@ -16,6 +16,8 @@ int receivetests();
 void losecarrieronreceive(bool on);     // the receive test clears carrier
 std::vector<uint16_t> releases();       // releaseslice calls
 int leavedoscalls();
+void fakeexecreply(uint16_t reply);         // what requestexec answers
+std::vector<std::vector<uint16_t>> execrequests();  // seg:off pairs of each request
 
 void fillscreen(uint16_t cell);
 void setcell(int row, int col, uint16_t cell);
