@@ -7,6 +7,7 @@
 #include "screen.h"
 #include "tick.h"
 #include "fakelink.h"
+#include "dossim.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ class encoder : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        simreset();
         resetfakes();
         clearshadow();
         lastattr = 0x07;

@@ -8,7 +8,16 @@
 #include "dosmachine.h"
 #include "doorlink.h"
 
-extern int intcalls19;  // INT 19h calls seen by the machine
+#include "dossim.h"
+
+// INT 19h calls seen by the machine.
+static int int19calls()
+{
+    int n = 0;
+    for (auto &e : simevents(SIM_INT))
+        n += e.n == 0x19;
+    return n;
+}
 
 namespace {
 
@@ -39,6 +48,7 @@ class driver : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        simreset();
         resetfakes();
         clearshadow();
         fillscreen(0x0720);
@@ -176,26 +186,26 @@ TEST_F(driver, scanned_rows_follow_the_video_page_size_and_the_row_limit)
 
 TEST_F(driver, a_lost_link_restarts_the_machine_before_anything_else)
 {
-    int before = intcalls19;
+    int before = int19calls();
     carrier = false;
     passcount = 1;
     setcell(0, 0, 0x0741);
     doortick();
-    EXPECT_EQ(intcalls19, before + 1);
+    EXPECT_EQ(int19calls(), before + 1);
     EXPECT_EQ(passcount, 1);
     EXPECT_EQ(leavedoscalls(), 0);
 }
 
 TEST_F(driver, a_link_lost_with_bytes_in_the_buffer_ends_the_pass_and_the_next_restarts)
 {
-    int before = intcalls19;
+    int before = int19calls();
     fakerxbytes({'a', 'b'});
     losecarrieronreceive(true);  // the pass's receive test finds the pipe closing
     pass();                      // must not spin on bytes that rxchar no longer gives
-    EXPECT_EQ(intcalls19, before);
+    EXPECT_EQ(int19calls(), before);
     EXPECT_EQ(keys().size(), 0u);
     doortick();
-    EXPECT_EQ(intcalls19, before + 1);
+    EXPECT_EQ(int19calls(), before + 1);
 }
 
 }  // namespace
