@@ -80,8 +80,8 @@ TEST(Cmdline, OverlongArgumentsAreRefusedNotCut)
     EXPECT_NE(msg.find("127"), std::string::npos);
     EXPECT_EQ(check({"0123456789", "5"}, &msg), 1);
     EXPECT_NE(msg.find("0123456789"), std::string::npos);
-    EXPECT_EQ(check({"01", "5", std::string(244, 'f')}), 0);
-    EXPECT_EQ(check({"01", "5", "-x", std::string(245, 'f')}, &msg), 1);
+    EXPECT_EQ(check({"01", "5", std::string(243, 'f')}), 0);
+    EXPECT_EQ(check({"01", "5", "-x", std::string(244, 'f')}, &msg), 1);
     EXPECT_NE(msg.find("255"), std::string::npos);
     // unknown options are never flag directories, whatever their length
     EXPECT_EQ(check({"01", "5", "-" + std::string(400, 'x')}), 0);

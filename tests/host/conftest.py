@@ -173,7 +173,8 @@ def start_host(procs, pipedir, tmp_path):
     runs zembhost NODE HANDLE ARGS... in its own directory."""
     made = []
 
-    def start(*args, node="01", com="socket", env=None, comfd=None, workdir=None):
+    def start(*args, node="01", com="socket", env=None, comfd=None, workdir=None,
+              stdin=subprocess.DEVNULL):
         wd = workdir or str(tmp_path / f"host-{len(made)}")
         os.makedirs(wd, exist_ok=True)
         caller = None
@@ -185,7 +186,10 @@ def start_host(procs, pipedir, tmp_path):
             fd = hostend.fileno()
         elif com == "pty":
             import pty
+            import tty
             caller, slave = pty.openpty()
+            # the BBS hands over a line in raw mode, reads waiting for one byte
+            tty.setraw(slave)
             made.append(slave)
             fd = slave
         else:
@@ -204,7 +208,7 @@ def start_host(procs, pipedir, tmp_path):
             e.update(env)
         argv = [built("zembhost"), node, handle] + list(args)
         with open(os.path.join(wd, "stdout"), "wb") as out, open(os.path.join(wd, "stderr"), "wb") as err:
-            p = procs.start(argv, cwd=wd, env=e, stdin=subprocess.DEVNULL, stdout=out,
+            p = procs.start(argv, cwd=wd, env=e, stdin=stdin, stdout=out,
                             stderr=err, pass_fds=pass_fds, preexec_fn=preexec)
         # the parent's copy of the host's end must go, or the caller never sees a hangup
         if com == "socket":
