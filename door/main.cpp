@@ -93,10 +93,13 @@ int dosmain()
         conputline("Example : ZEMBDOOR -Y=23 01 hello.bat par1 iamparam2 param3");
         return 0;
     }
-    clearshadow();
-
     parsedoorargs(argc, argv, &args);
     screenrows = args.screenrows;
+    if (!allocshadow(screenrows)) {
+        conputline("Zembo Dos: not enough memory");
+        return 3;
+    }
+    clearshadow();
 
     conputline(banner);
     sformat(textbuf, sizeof textbuf, "\\PIPE\\ZEMBOUT.%s", args.node);

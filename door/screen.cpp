@@ -10,7 +10,8 @@
 #include "doorlink.h"
 #include "dosmachine.h"
 
-uint16_t shadow[screencols * maxrows];
+uint16_t *shadow;
+uint16_t shadowrows;
 uint8_t lastattr = 0x07;
 int16_t lastcol = 0;
 int16_t lastrow = -1;
@@ -54,9 +55,16 @@ static void sendtext(countedtext *t)
     t->len = 0;
 }
 
+bool allocshadow(uint16_t rows)
+{
+    shadow = (uint16_t *)heapalloc((uint16_t)(rows * screencols * 2));
+    shadowrows = shadow ? rows : 0;
+    return shadow != nullptr;
+}
+
 void clearshadow()
 {
-    for (unsigned i = 0; i < screencols * maxrows; i++)
+    for (unsigned i = 0; i < (unsigned)shadowrows * screencols; i++)
         shadow[i] = 0x0720;
 }
 

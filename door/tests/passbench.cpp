@@ -9,6 +9,8 @@
 #include "tick.h"
 #include "fakelink.h"
 
+static uint16_t fullshadow[screencols * maxrows];
+
 static size_t passbytes()
 {
     clearsent();
@@ -45,6 +47,8 @@ static void busyscreen(unsigned seed)
 int main()
 {
     resetfakes();
+    shadow = fullshadow;
+    shadowrows = maxrows;
     clearshadow();
     setpagesize(4096);
     setcursor(0, 24);

@@ -11,6 +11,8 @@
 
 namespace {
 
+uint16_t fullshadow[screencols * maxrows];
+
 const std::string ESC = "\x1b";
 
 std::string seq(uint8_t from, uint8_t to)
@@ -49,6 +51,8 @@ protected:
     {
         simreset();
         resetfakes();
+        shadow = fullshadow;
+        shadowrows = maxrows;
         clearshadow();
         lastattr = 0x07;
         lastcol = 0;

@@ -21,6 +21,8 @@ static int int19calls()
 
 namespace {
 
+uint16_t fullshadow[screencols * maxrows];
+
 // The standard BIOS keyboard buffer: 16 slots from 001Eh to 003Eh.
 void emptykeyboard(uint16_t head = 0x1E)
 {
@@ -50,6 +52,8 @@ protected:
     {
         simreset();
         resetfakes();
+        shadow = fullshadow;
+        shadowrows = maxrows;
         clearshadow();
         fillscreen(0x0720);
         setcursor(0, 0);

@@ -1,0 +1,99 @@
+"""ZEMBDOOR end to end: caller, zembhost, zembvdm, ZEMBDOOR and a screen door,
+all real processes."""
+import os
+import signal
+import stat
+import time
+
+import pytest
+
+from conftest import NODE, wait_for
+
+BANNER = b"\x1b[2JZembo Dos Door v0.5rev1\r\n"
+
+
+@pytest.mark.parametrize("mode", ["SCREEN", "SCREENF"])
+def test_caller_sees_the_door_screen_cell_for_cell(node, mode):
+    node.start(["-Y=25", NODE, "SCRTEST", mode])
+    for k in range(4):
+        dump = node.wait_file(f"SCR{k}.BIN")
+        assert len(dump) == 4002
+        node.wait_screen(dump, rows=25)
+        node.caller.send(b"n" if k < 3 else b"q")
+    assert node.vdm.wait(timeout=30) == 0
+    assert node.host.wait(timeout=15) == 0
+    data = node.caller.received()
+    assert data.startswith(BANNER)
+
+
+def test_rows_beyond_the_limit_are_not_sent(node):
+    node.start(["-Y=10", NODE, "SCRTEST", "SCREEN"])
+    dump = node.wait_file("SCR0.BIN")
+    node.wait_screen(dump, rows=10)
+    time.sleep(1)
+    node.caller.update()
+    # rows from 10 on are never sent: the terminal keeps them blank
+    for r in range(10, 25):
+        assert all(node.caller.screen.buffer[r][c].data == " " for c in range(80)), r
+    node.caller.send(b"q")
+    assert node.vdm.wait(timeout=30) == 0
+
+
+def test_keys_and_scan_codes_reach_the_door_as_keystrokes(node):
+    node.start([NODE, "SCRTEST", "KEYS", "5"])
+    wait_for(lambda: node.caller.received().startswith(BANNER), 30, "the banner")
+    node.caller.send(b"a\x00\x48\r\x00\x3bZ")
+    keys = node.wait_file("KEYS.BIN")
+    words = [keys[i] | keys[i + 1] << 8 for i in range(0, len(keys), 2)]
+    assert words == [0x1461, 0x4800, 0x140D, 0x3B00, 0x145A]
+    assert node.vdm.wait(timeout=30) == 0
+    assert node.host.wait(timeout=15) == 0
+
+
+def test_more_keys_than_the_buffer_holds_are_dropped_not_garbled(node):
+    node.start([NODE, "SCRTEST", "SLOW"])
+    wait_for(lambda: node.caller.received().startswith(BANNER), 30, "the banner")
+    time.sleep(1)
+    sent = bytes(range(ord("a"), ord("a") + 20))
+    node.caller.send(sent)
+    keys = node.wait_file("KEYS.BIN")
+    words = [keys[i] | keys[i + 1] << 8 for i in range(0, len(keys), 2)]
+    # the BIOS buffer has 16 slots, one always free: the first 15 keys, in order
+    assert words == [0x1400 | b for b in sent[:15]]
+    assert node.vdm.wait(timeout=30) == 0
+
+
+def test_zembrun_runs_a_host_program_while_zembdoor_is_resident(node, tmp_path):
+    bindir = tmp_path / "bin"
+    bindir.mkdir()
+    prog = bindir / "zrunprog"
+    marker = tmp_path / "ran"
+    prog.write_text(f'#!/bin/sh\necho "$@" > {marker}\nexit "$2"\n')
+    prog.chmod(prog.stat().st_mode | stat.S_IXUSR)
+    with open(os.path.join(node.doordir, "RUN.BAT"), "w") as f:
+        f.write("@ECHO OFF\r\n"
+                "ZEMBRUN zrunprog %K 7 > RUNOUT.TXT\r\n"
+                "IF ERRORLEVEL 8 GOTO BAD\r\n"
+                "IF ERRORLEVEL 7 GOTO GOOD\r\n"
+                ":BAD\r\n"
+                "ECHO BAD > RESULT.TXT\r\n"
+                "GOTO END\r\n"
+                ":GOOD\r\n"
+                "ECHO GOOD > RESULT.TXT\r\n"
+                ":END\r\n")
+    node.start([NODE, "RUN.BAT"], env={"PATH": f"{bindir}:{os.environ['PATH']}"})
+    assert node.vdm.wait(timeout=60) == 0
+    assert node.host.wait(timeout=15) == 0
+    assert marker.read_text().split() == [NODE, "7"]
+    assert node.file("RESULT.TXT").strip() == b"GOOD"
+    assert b"Returning with Errorlevel : 7" in node.file("RUNOUT.TXT")
+
+
+def test_host_killed_ends_the_session_through_int19(node):
+    node.start(["-Y=25", NODE, "SCRTEST", "SCREEN"])
+    node.wait_screen(node.wait_file("SCR0.BIN"), rows=25)
+    os.kill(node.host.pid, signal.SIGKILL)
+    node.host.wait(timeout=5)
+    # 255: the session was ended by INT 19h ("Reboot requested")
+    assert node.vdm.wait(timeout=15) == 255
+    assert node.file("SCR1.BIN") is None
