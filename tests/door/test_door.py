@@ -7,7 +7,7 @@ import time
 
 import pytest
 
-from conftest import NODE, wait_for
+from doorhelpers import NODE, wait_for
 
 BANNER = b"\x1b[2JZembo Dos Door v0.5rev1\r\n"
 
@@ -72,7 +72,7 @@ def test_zembrun_runs_a_host_program_while_zembdoor_is_resident(node, tmp_path):
     prog.chmod(prog.stat().st_mode | stat.S_IXUSR)
     with open(os.path.join(node.doordir, "RUN.BAT"), "w") as f:
         f.write("@ECHO OFF\r\n"
-                "ZEMBRUN zrunprog %K 7 > RUNOUT.TXT\r\n"
+                "ZEMBRUN zrunprog %%K 7 > RUNOUT.TXT\r\n"  # %% for one % in a batch
                 "IF ERRORLEVEL 8 GOTO BAD\r\n"
                 "IF ERRORLEVEL 7 GOTO GOOD\r\n"
                 ":BAD\r\n"
