@@ -109,6 +109,8 @@ static void paintnext(int k)
         cell(4 + k, c, (uint16_t)((attrs[(c + k) % 16] << 8) | ('k' + c % 10)));
     cell(7 + k, 79, (uint16_t)(0x4E00 | '#'));          // last column
     cell(8 + k, 0, (uint16_t)(0x2F00 | '<'));           // and the next row's first
+    cell(12 + k, 79, (uint16_t)(0x4E00 | '%'));         // last column, then the
+    cell(13 + k, 6, (uint16_t)(0x2F00 | '>'));          // next row further on
     cell(9 + k, 5, 0x0720);                             // back to a plain blank
     uint16_t v = peekw(VIDEOSEG, (uint16_t)((10 + k) * 160 + 20));
     cell(10 + k, 20, (uint16_t)(v ^ 0x8000));          // the blink bit alone
