@@ -138,6 +138,10 @@ class Node:
                 stderr=subprocess.STDOUT, pass_fds=(hostend.fileno(),))
         hostend.close()
         self.caller = Caller(caller)
+        return self.start_vdm(dosargs)
+
+    def start_vdm(self, dosargs):
+        """Runs ZEMBDOOR with the given arguments in the DOS session."""
         with open(os.path.join(self.workdir, "vdm.out"), "wb") as out:
             self.vdm = self.procs.start(
                 [built("zembvdm"), "--dir", self.doordir, "--", "ZEMBDOOR"] + dosargs,

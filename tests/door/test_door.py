@@ -97,3 +97,34 @@ def test_host_killed_ends_the_session_through_int19(node):
     # 255: the session was ended by INT 19h ("Reboot requested")
     assert node.vdm.wait(timeout=15) == 255
     assert node.file("SCR1.BIN") is None
+
+
+def test_console_texts_of_a_normal_run(node):
+    node.start([NODE, "SCRTEST", "KEYS", "1", ">", "OUT.TXT"])
+    wait_for(lambda: node.caller.received().startswith(BANNER), 30, "the banner")
+    node.caller.send(b"x")
+    assert node.vdm.wait(timeout=30) == 0
+    assert node.host.wait(timeout=15) == 0
+    assert node.file("OUT.TXT").split(b"\r\n") == [
+        b"Zembo Dos Door v0.5rev1",
+        b"Waiting for data-pipe \\PIPE\\ZEMBOUT.D1 to be installed. Press ESC to abort.",
+        b"ZEMBOUT installed",
+        b"ZEMBSIG installed",
+        b"Flagfile : ",
+        b"Zembo Dos Door Installed",
+        b"Sending Stop-Signal",
+        b"Zembo DOS ended.",
+        b""]
+
+
+def test_usage_and_no_host(node):
+    # fewer than two arguments: the usage text and exit code 0
+    node.start_vdm(["01", ">", "USAGE.TXT"])
+    assert node.vdm.wait(timeout=30) == 0
+    assert node.file("USAGE.TXT").split(b"\r\n")[0].startswith(b"Syntax  : ZEMBDOOR [-Y=<n>]")
+    # no host within 540 ticks (about 30 seconds): exit code 3
+    started = time.time()
+    node.start_vdm(["01", "SCRTEST", "KEYS", "1", ">", "NOHOST.TXT"])
+    assert node.vdm.wait(timeout=60) == 3
+    assert 28 < time.time() - started < 45
+    assert node.file("NOHOST.TXT").split(b"\r\n")[-2] == b"Timeout on Pipe \\PIPE\\ZEMBOUT"
