@@ -12,6 +12,8 @@
 //                    in the middle, so that only changed cells are sent
 //   SCRTEST KEYS n   reads n keys through INT 16h and writes each (scan
 //                    code << 8 | character, 2 bytes) to KEYS.BIN.
+//   SCRTEST KEYSIDLE n   as KEYS, but waits for each key with the DOS
+//                    session's idle request instead of inside INT 16h.
 //   SCRTEST SLOW     waits for a key to be waiting, leaves the keyboard
 //                    alone for about two seconds, then reads every waiting
 //                    key into KEYS.BIN.
@@ -134,12 +136,15 @@ static void screens(bool full)
 
 static uint16_t keys[64];
 
-static void readkeys(int n)
+static void readkeys(int n, bool idle)
 {
     if (n > 64)
         n = 64;
-    for (int k = 0; k < n; k++)
+    for (int k = 0; k < n; k++) {
+        while (idle && !keywaiting())
+            idlerequest(20);
         keys[k] = readkey();
+    }
     writefile("KEYS.BIN", keys, (uint16_t)(2 * n));
 }
 
@@ -164,15 +169,15 @@ int dosmain()
         screens(true);
     else if (argc >= 1 && strieq(argv[0], "SCREENF"))
         screens(false);
-    else if (argc >= 2 && strieq(argv[0], "KEYS")) {
+    else if (argc >= 2 && (strieq(argv[0], "KEYS") || strieq(argv[0], "KEYSIDLE"))) {
         int n = 0;
         for (const char *s = argv[1]; *s >= '0' && *s <= '9'; s++)
             n = n * 10 + (*s - '0');
-        readkeys(n);
+        readkeys(n, strieq(argv[0], "KEYSIDLE"));
     } else if (argc >= 1 && strieq(argv[0], "SLOW"))
         slowkeys();
     else {
-        conputline("SCRTEST SCREEN | SCREENF | KEYS n | SLOW");
+        conputline("SCRTEST SCREEN | SCREENF | KEYS n | KEYSIDLE n | SLOW");
         return 1;
     }
     return 0;
