@@ -26,13 +26,15 @@ static void usage()
 }
 
 // Runs COMSPEC /C with the door's command line; DOS passes at most 126
-// characters of command tail.
+// characters of command tail. The buffers are not on the stack: the INT 14h
+// handler's stack starts 512 bytes below where hookvectors ran, and the
+// main program waits inside this call just above it.
 static void rundoor(const char *childcmd)
 {
-    char comspec[128];
+    static char comspec[128];
     if (!envlookup("COMSPEC", comspec, sizeof comspec))
         return;
-    char tail[127];
+    static char tail[127];
     strcopy(tail, "/C ", sizeof tail);
     uint16_t len = 3;
     while (*childcmd && len < 126)
