@@ -2,7 +2,7 @@
 %K replaced and the exit code comes back as the errorlevel."""
 import os
 
-from conftest import wait_for
+from fossilhelpers import wait_for
 
 ERRORLEVEL_BATCH = """@ECHO OFF
 ZEMBRUN {prog} handle=%%P node=%%K > RUN.TXT
@@ -39,7 +39,7 @@ def test_zembrun_has_the_host_run_a_program_and_returns_its_code(node):
 
 def test_zembrun_without_a_resident_service(node):
     node.write("RUN.BAT", "@ECHO OFF\nZEMBRUN prog a   b > RUN.TXT\n")
-    assert node.start_dos("RUN.BAT").wait(timeout=60) == 99
+    assert node.start_dos("CALL RUN.BAT").wait(timeout=60) == 99
     lines = node.read("RUN.TXT").split(b"\r\n")
     assert lines[1] == b"ZEMBRUN Executing : prog a b "
     assert lines[2] == b"ZEMBRUN Error: ZembPort/ZembDoor not loaded"

@@ -2,7 +2,7 @@
 host and the DOS session both reach (drive F:)."""
 import os
 
-from conftest import recv_until
+from fossilhelpers import recv_until
 
 
 def test_echo_through_flag_mode(node):
@@ -11,7 +11,7 @@ def test_echo_through_flag_mode(node):
     node.env["ZEMB_DRIVE_F"] = flags
     node.write("RUN.BAT", "@ECHO OFF\nZEMBPORT 01 FOSSDOOR ECHO > PORT.TXT\n")
     node.start_host("F:\\")
-    node.start_dos("RUN.BAT")
+    node.start_dos("CALL RUN.BAT")
     recv_until(node.caller, b"ZEMBPORT v0.5rev1", 60)
     got = b""
     for i in range(5):

@@ -2,13 +2,13 @@
 processes: the door's traffic, its end, and the end line of the host."""
 import re
 
-from conftest import LEAD_END, recv_until, wait_for
+from fossilhelpers import LEAD_END, recv_until, wait_for
 
 
 def test_caller_types_and_sees_the_door(node):
     node.write("RUN.BAT", "@ECHO OFF\nZEMBPORT 01 FOSSDOOR ECHO > PORT.TXT\n")
     node.start_host()
-    node.start_dos("RUN.BAT")
+    node.start_dos("CALL RUN.BAT")
     recv_until(node.caller, b"ZEMBPORT v0.5rev1", 60)
     payload = bytes(range(256)) + b"hello caller\r\n"
     node.caller.sendall(payload + b"+++END+++")
