@@ -3,4 +3,5 @@
 set -e
 cd "$(dirname "$0")/.."
 /usr/bin/python3 bench/host_throughput.py "$@"
+/usr/bin/python3 bench/fossil_bench.py
 /usr/bin/python3 bench/door_bench.py

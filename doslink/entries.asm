@@ -34,7 +34,7 @@ busyreply:  db 1
 
 section .bss
 align 4
-critstack:  resb 256
+critstack:  resb 128
 critstacktop:
 
 section .text

@@ -8,7 +8,7 @@
 // then DS, ES, FS, GS. The handler reads the caller's registers here and
 // changes the copies to hand results back; every register keeps its high
 // word, so a 32-bit door finds them as it left them.
-struct intframe {
+struct linkframe {
     uint16_t gs, fs, es, ds;
     uint16_t di, dihigh, si, sihigh, bp, bphigh, spignored, sphigh;
     uint16_t bx, bxhigh, dx, dxhigh, cx, cxhigh, ax, axhigh;
@@ -24,8 +24,8 @@ void int2ahook();
 
 // Handlers the entries call with a pointer to the frame (passed both in
 // EAX and on the stack, so either calling convention finds it).
-void int14service(intframe *f);  // the program's INT 14h service
-void int2aservice(intframe *f);  // critical-section tracking
+void int14service(linkframe *f);  // the program's INT 14h service
+void int2aservice(linkframe *f);  // critical-section tracking
 
 // Stack the INT 14h entry switches to, set by hookvectors.
 extern uint16_t handlerss;

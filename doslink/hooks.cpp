@@ -62,7 +62,7 @@ void critsection(uint8_t ah, uint8_t al)
     netcritical = critbits != 0 ? 0xFF : 0;
 }
 
-extern "C" void int2aservice(intframe *f)
+extern "C" void int2aservice(linkframe *f)
 {
     critsection((uint8_t)(f->ax >> 8), (uint8_t)f->ax);
 }

@@ -13,7 +13,7 @@ extern uint8_t driverinfo[19];    // record of function 1Bh
 uint16_t fossilstatus();
 
 // Serves one INT 14h call; results go back through the frame.
-void fossilint(intframe *f);
+void fossilint(linkframe *f);
 
 // Runs on every timer tick, after the previous INT 08h handler.
 extern "C" void tickwatch();

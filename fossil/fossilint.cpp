@@ -63,7 +63,7 @@ static uint16_t keycode(uint16_t bioskey)
     return ch;
 }
 
-static void videocall(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, intframe *f)
+static void videocall(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, linkframe *f)
 {
     dosregs r = newregs();
     r.ax = ax;
@@ -80,7 +80,7 @@ static void countchars(uint16_t n)
     windowchars = (int16_t)((uint16_t)windowchars + n);
 }
 
-static void privatefunction(intframe *f)
+static void privatefunction(linkframe *f)
 {
     if (f->bx == requestmarker) {
         if ((uint8_t)f->ax != 0x01)
@@ -94,7 +94,7 @@ static void privatefunction(intframe *f)
     }
 }
 
-void fossilint(intframe *f)
+void fossilint(linkframe *f)
 {
     inactivitycount = 180;
     pollrx();
@@ -199,7 +199,7 @@ void fossilint(intframe *f)
     leavedos();
 }
 
-extern "C" void int14service(intframe *f)
+extern "C" void int14service(linkframe *f)
 {
     fossilint(f);
 }

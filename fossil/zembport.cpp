@@ -14,8 +14,8 @@
 
 extern "C" void tickentry();
 
-static const uint8_t banner[] = "\x20" "ZEMBPORT v0.5rev1 FOSSIL link\r\n";
-static_assert(sizeof banner - 2 == 0x20, "banner length byte");
+static const uint8_t banner[] = "\x1F" "ZEMBPORT v0.5rev1 FOSSIL link\r\n";
+static_assert(sizeof banner - 2 == 0x1F, "banner length byte");
 
 static void usage()
 {
@@ -26,19 +26,28 @@ static void usage()
 }
 
 // Runs COMSPEC /C with the door's command line; DOS passes at most 126
-// characters of command tail.
+// characters of command tail. The buffers are not on the stack: the INT 14h
+// handler's stack starts 512 bytes below where hookvectors ran, and the
+// main program waits inside this call just above it.
 static void rundoor(const char *childcmd)
 {
-    char comspec[128];
+    static char comspec[128];
     if (!envlookup("COMSPEC", comspec, sizeof comspec))
         return;
-    char tail[127];
+    static char tail[127];
     strcopy(tail, "/C ", sizeof tail);
     uint16_t len = 3;
     while (*childcmd && len < 126)
         tail[len++] = *childcmd++;
     tail[len] = 0;
     dosexec(comspec, tail);
+}
+
+static void putnumber(uint16_t v)
+{
+    char digits[8];
+    fmtudec(digits, v);
+    conputline(digits);
 }
 
 // Closes a pipe and reports whatever error is pending at that moment.
@@ -48,15 +57,23 @@ static void closepipe(uint16_t handle, const char *what)
     if (err)
         ioerror = err;
     if (ioerror != 0) {
-        conprintf("Error closing %s Pipe : %u\r\n", what, ioerror);
+        conputs(what);
+        putnumber(ioerror);
         ioerror = 0;
     }
 }
 
+static void pipename(char *out, const char *prefix, const char *node)
+{
+    strcopy(out, prefix, 96);
+    uint16_t len = (uint16_t)strlen(out);
+    strcopy(out + len, node, 96 - len);
+}
+
 int dosmain()
 {
-    const char *argv[64];
-    int argc = getargs(argv, 64);
+    static const char *argv[40];
+    int argc = getargs(argv, 40);
     static portargs a;
     parseportargs(argc, argv, &a);
     if (a.usage) {
@@ -65,15 +82,21 @@ int dosmain()
     }
     if (a.releasegiven) {
         ReleaseBase = a.releasebase;
-        conprintf("ReleaseBase=%ums\r\n", ReleaseBase);
+        char digits[8];
+        fmtudec(digits, ReleaseBase);
+        conputs("ReleaseBase=");
+        conputs(digits);
+        conputline("ms");
     }
     setspeedy(a.speedy);
 
-    char dataname[96], signame[96];
-    sformat(dataname, sizeof dataname, "\\PIPE\\ZEMBOUT.%s", a.node);
-    sformat(signame, sizeof signame, "\\PIPE\\ZEMBSIG.%s", a.node);
+    static char dataname[96], signame[96];
+    pipename(dataname, "\\PIPE\\ZEMBOUT.", a.node);
+    pipename(signame, "\\PIPE\\ZEMBSIG.", a.node);
     conputline("ZEMBPORT v0.5rev1");
-    conprintf("Waiting for data-pipe %s to be installed. Press ESC to abort.\r\n", dataname);
+    conputs("Waiting for data-pipe ");
+    conputs(dataname);
+    conputline(" to be installed. Press ESC to abort.");
     static const pipewait datawait = {"ZembPort aborted", "Timeout on Pipe \\PIPE\\ZEMBOUT"};
     openpipe(&datapipe, dataname, &datawait);
     conputline("ZEMBOUT installed");
@@ -88,10 +111,10 @@ int dosmain()
     carrier = true;
     readpstring(dataflagname);
     readpstring(idleflagname);
-    char flagtext[256];
-    memcpy(flagtext, dataflagname + 1, dataflagname[0]);
-    flagtext[dataflagname[0]] = 0;
-    conprintf("Flagfile : %s\r\n", flagtext);
+    conputs("Flagfile : ");
+    for (uint16_t i = 1; i <= dataflagname[0]; i++)
+        conputc((char)dataflagname[i]);
+    conputline("");
 
     txstring(banner);
     flushtx();
@@ -105,8 +128,8 @@ int dosmain()
     flushtx();
     conputline("Sending Stop-Signal");
     sendsig(SIG_STOP);
-    closepipe(signalpipe, "Signal");
-    closepipe(datapipe, "Data");
+    closepipe(signalpipe, "Error closing Signal Pipe : ");
+    closepipe(datapipe, "Error closing Data Pipe : ");
     if (!carrier) {
         conputline("Zembport: Carrier lost");
         return 2;

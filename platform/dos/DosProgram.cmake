@@ -32,6 +32,11 @@ set(ZEMB_DOS_RUNTIME
     ${ZEMB_DOS_DIR}/common/progenv.cpp
     CACHE INTERNAL "")
 
+# add_dos_program() is called from other directories: keep what it needs
+# visible there.
+set(ZEMB_DOS_DIR ${ZEMB_DOS_DIR} CACHE INTERNAL "")
+set(ZEMB_DOS_CXXFLAGS ${ZEMB_DOS_CXXFLAGS} CACHE INTERNAL "")
+set(ZEMB_DOS_RUNTIME ${ZEMB_DOS_RUNTIME} CACHE INTERNAL "")
 find_program(ZEMB_NASM nasm REQUIRED)
 find_program(ZEMB_LD ld REQUIRED)
 find_program(ZEMB_OBJCOPY objcopy REQUIRED)
