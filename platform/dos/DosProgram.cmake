@@ -9,7 +9,8 @@
 # The same C++ sources can be built natively against the simulated machine
 # by linking the static library dosmachine_sim.
 
-set(ZEMB_DOS_DIR ${CMAKE_CURRENT_LIST_DIR})
+# Cached so that add_dos_program() works from every directory of the tree.
+set(ZEMB_DOS_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "")
 
 set(ZEMB_DOS_CXXFLAGS
     -m16 -march=i386 -mtune=i386 -std=gnu++17 -Os
@@ -18,7 +19,7 @@ set(ZEMB_DOS_CXXFLAGS
     -fno-asynchronous-unwind-tables -fno-unwind-tables -mgeneral-regs-only
     -ffunction-sections -fdata-sections -mpreferred-stack-boundary=2
     -fcf-protection=none -fno-tree-loop-distribute-patterns
-    -Wall -Wextra)
+    -Wall -Wextra CACHE INTERNAL "")
 
 set(ZEMB_DOS_RUNTIME
     ${ZEMB_DOS_DIR}/rt/crt0.asm
@@ -27,7 +28,7 @@ set(ZEMB_DOS_RUNTIME
     ${ZEMB_DOS_DIR}/rt/crtsupport.cpp
     ${ZEMB_DOS_DIR}/rt/doscalls.cpp
     ${ZEMB_DOS_DIR}/common/format.cpp
-    ${ZEMB_DOS_DIR}/common/progenv.cpp)
+    ${ZEMB_DOS_DIR}/common/progenv.cpp CACHE INTERNAL "")
 
 find_program(ZEMB_NASM nasm REQUIRED)
 find_program(ZEMB_LD ld REQUIRED)

@@ -1,0 +1,2 @@
+#include "dosmachine.h"
+int dosmain(){return 0;}
