@@ -1,0 +1,5 @@
+#!/bin/sh
+# Runs every benchmark of the project; each area keeps its own script.
+set -e
+cd "$(dirname "$0")/.."
+/usr/bin/python3 bench/vdm_bench.py
