@@ -9,8 +9,8 @@
 # The same C++ sources can be built natively against the simulated machine
 # by linking the static library dosmachine_sim.
 
-# Cached so that add_dos_program works when called from any directory.
-set(ZEMB_DOS_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "platform/dos")
+# Cached so that add_dos_program() works from every directory of the tree.
+set(ZEMB_DOS_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "")
 
 set(ZEMB_DOS_CXXFLAGS
     -m16 -march=i386 -mtune=i386 -std=gnu++17 -Os
@@ -19,8 +19,7 @@ set(ZEMB_DOS_CXXFLAGS
     -fno-asynchronous-unwind-tables -fno-unwind-tables -mgeneral-regs-only
     -ffunction-sections -fdata-sections -mpreferred-stack-boundary=2
     -fcf-protection=none -fno-tree-loop-distribute-patterns
-    -Wall -Wextra
-    CACHE INTERNAL "")
+    -Wall -Wextra CACHE INTERNAL "")
 
 set(ZEMB_DOS_RUNTIME
     ${ZEMB_DOS_DIR}/rt/crt0.asm
@@ -29,14 +28,8 @@ set(ZEMB_DOS_RUNTIME
     ${ZEMB_DOS_DIR}/rt/crtsupport.cpp
     ${ZEMB_DOS_DIR}/rt/doscalls.cpp
     ${ZEMB_DOS_DIR}/common/format.cpp
-    ${ZEMB_DOS_DIR}/common/progenv.cpp
-    CACHE INTERNAL "")
+    ${ZEMB_DOS_DIR}/common/progenv.cpp CACHE INTERNAL "")
 
-# add_dos_program() is called from other directories: keep what it needs
-# visible there.
-set(ZEMB_DOS_DIR ${ZEMB_DOS_DIR} CACHE INTERNAL "")
-set(ZEMB_DOS_CXXFLAGS ${ZEMB_DOS_CXXFLAGS} CACHE INTERNAL "")
-set(ZEMB_DOS_RUNTIME ${ZEMB_DOS_RUNTIME} CACHE INTERNAL "")
 find_program(ZEMB_NASM nasm REQUIRED)
 find_program(ZEMB_LD ld REQUIRED)
 find_program(ZEMB_OBJCOPY objcopy REQUIRED)
