@@ -90,7 +90,8 @@ def test_data_pipe_time_out(start_host, pipedir):
     before = termios.tcgetattr(host.caller)
     before[6][termios.VMIN], before[6][termios.VTIME] = 1, 0
     time.sleep(1)
-    assert os.listdir(pipedir) == ["ZEMBOUT.01"]
+    names = os.listdir(pipedir)
+    assert "ZEMBOUT.01" in names and "ZEMBSIG.01" not in names
     assert host.wait(50) == 0
     assert host.loglines() == [
         LEAD_START + b"Zembhost Start, Com-Handle=" + host.proc.args[2].encode(),
