@@ -7,7 +7,7 @@ import time
 
 import pytest
 
-from conftest import LEAD_END, LEAD_START, SIG_STOP, recv_exact, wait_for
+from hostlib import LEAD_END, LEAD_START, SIG_STOP, recv_exact, wait_for
 
 
 def pty_read(fd, n, timeout=5):
@@ -56,12 +56,17 @@ def test_tty_hangup_is_carrier_loss(start_host, dos):
     d = dos().connect()
     os.close(host.caller)
     assert host.wait(4) == 0
-    assert host.loglines()[-2] == b"* Carrier lost"
+    texts = host.loglines()
+    # the line is gone, so giving back its settings may fail and be reported
+    assert b"* Carrier lost" in texts[-3:]
+    assert texts[-1].startswith(LEAD_END)
 
 
 def test_local_mode_keyboard_and_screen(start_host, dos):
     import pty
+    import tty
     master, slave = pty.openpty()
+    tty.setraw(slave)  # no echo of keys typed before the host takes the keyboard
     try:
         host = start_host(com="none", stdin=slave)
         d = dos().connect()
