@@ -15,10 +15,12 @@ def start_host(procs, pipedir, tmp_path):
     """start_host(*args, node="01", com="socket"|"pty"|"none", env=None, comfd=None)
     runs zembhost NODE HANDLE ARGS... in its own directory."""
     made = []
+    count = [0]
 
     def start(*args, node="01", com="socket", env=None, comfd=None, workdir=None,
               stdin=subprocess.DEVNULL):
-        wd = workdir or str(tmp_path / f"host-{len(made)}")
+        count[0] += 1
+        wd = workdir or str(tmp_path / f"host-{count[0]}")
         os.makedirs(wd, exist_ok=True)
         caller = None
         pass_fds = ()
