@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -159,6 +160,42 @@ TEST(Kbd, CharInOnTerminalAndModeRestored)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(got, "610040 003B42 E04842 0D0040 1B0040 ");
     struct termios t;
+    tcgetattr(slave, &t);
+    EXPECT_TRUE(t.c_lflag & ICANON);
+    EXPECT_TRUE(t.c_lflag & ECHO);
+    close(master);
+    close(slave);
+    close(out[0]);
+}
+
+// Killed while the terminal is raw: the mode comes back all the same.
+TEST(Kbd, ModeRestoredWhenKilled)
+{
+    int master, slave;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(slave, 0);
+        KBDKEYINFO k;
+        KbdCharIn(&k, IO_NOWAIT, 0);
+        if (write(out[1], "R", 1) != 1)
+            _exit(4);
+        for (;;)
+            pause();
+    }
+    close(out[1]);
+    struct pollfd p = {out[0], POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 3000), 1);
+    struct termios t;
+    tcgetattr(slave, &t);
+    EXPECT_FALSE(t.c_lflag & ICANON);   // raw while it runs
+    kill(pid, SIGTERM);
+    int status;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
     tcgetattr(slave, &t);
     EXPECT_TRUE(t.c_lflag & ICANON);
     EXPECT_TRUE(t.c_lflag & ECHO);
