@@ -10,6 +10,6 @@
 // can and tells whether received bytes are waiting.
 bool receivetest();
 
-struct intframe;
+struct linkframe;
 // Serves one INT 14h call (the exec request only).
-void doorint(intframe *f);
+void doorint(linkframe *f);

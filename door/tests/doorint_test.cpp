@@ -8,9 +8,9 @@
 
 namespace {
 
-intframe frame(uint16_t ax, uint16_t bx)
+linkframe frame(uint16_t ax, uint16_t bx)
 {
-    intframe f{};
+    linkframe f{};
     f.ax = ax;
     f.bx = bx;
     f.cx = 0x1111;
@@ -27,8 +27,8 @@ TEST(doorint, exec_request_returns_the_reply_and_the_acknowledgement)
 {
     resetfakes();
     fakeexecreply(0x2A);
-    intframe f = frame(0xFF01, requestmarker);
-    intframe before = f;
+    linkframe f = frame(0xFF01, requestmarker);
+    linkframe before = f;
     doorint(&f);
     EXPECT_EQ(f.ax, 0x002A);
     EXPECT_EQ(f.bx, acknowledgemarker);
@@ -54,8 +54,8 @@ TEST(doorint, every_other_call_returns_unchanged)
     };
     for (auto &c : cases) {
         resetfakes();
-        intframe f = frame(c.ax, c.bx);
-        intframe before = f;
+        linkframe f = frame(c.ax, c.bx);
+        linkframe before = f;
         doorint(&f);
         EXPECT_EQ(memcmp(&f, &before, sizeof f), 0) << std::hex << c.ax;
         EXPECT_TRUE(execrequests().empty());
