@@ -23,6 +23,23 @@ static const char bgcodes[8][4] = {"40;", "44;", "42;", "46;", "41;", "45;", "43
 
 enum { piecesize = 236 };
 
+// Screen characters below 20h and 7Fh are glyphs on the PC screen, but a
+// terminal acts on them (ESC starts a sequence, CR and LF move the cursor,
+// most others are swallowed without moving it), which would garble the
+// caller's screen from that cell on.  They go out as a printable character
+// of a similar shape; NUL shows as a blank on the PC and is sent as one.
+static const char controlglyphs[33] = " oo****.#o#mfdd*><|!PS_|^v><L-^v";
+
+static char screenchar(uint16_t cell)
+{
+    uint8_t c = (uint8_t)cell;
+    if (c < 0x20)
+        return controlglyphs[c];
+    if (c == 0x7F)
+        return '^';
+    return (char)c;
+}
+
 static void append(countedtext *t, char c)
 {
     if (t->len < 255)
@@ -147,12 +164,12 @@ void scanrow(int16_t a)
                     cursorseq(j, a, &rowtext);
                 } else {
                     while (lastcol < j)
-                        append(&rowtext, (char)cells[lastcol++]);
+                        append(&rowtext, screenchar(cells[lastcol++]));
                 }
             }
             if ((uint8_t)(cell >> 8) != lastattr)
                 attrseq((uint8_t)(cell >> 8), &rowtext);
-            append(&rowtext, (char)cell);
+            append(&rowtext, screenchar(cell));
             old[j] = cell;
             gap = 0;
             started = true;

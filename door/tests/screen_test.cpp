@@ -153,6 +153,23 @@ TEST_F(encoder, blink_bit_change_resends_the_character_without_colour)
     EXPECT_EQ(sent(), "A");
 }
 
+TEST_F(encoder, control_codes_on_the_screen_go_out_as_printable_characters)
+{
+    for (int c = 0; c < 32; c++)
+        setcell(3, c, (uint16_t)(0x0700 | c));
+    setcell(3, 32, 0x077F);
+    scanrow(3);
+    std::string out = sent();
+    ASSERT_EQ(out.substr(0, 6), ESC + "[4;1H");
+    std::string text = out.substr(6);
+    ASSERT_EQ(text.size(), 33u);  // one character per cell: the cursor stays in step
+    for (char ch : text)
+        EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << int(ch);
+    EXPECT_EQ(text[0], ' ');      // NUL is a blank on the PC screen
+    EXPECT_EQ(text[0x1B], '<');   // ESC never starts a sequence
+    EXPECT_EQ(lastcol, 33);
+}
+
 TEST_F(encoder, last_cell_of_row_49_is_never_sent)
 {
     scanrows = 50;

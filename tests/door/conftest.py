@@ -12,6 +12,7 @@ from doorhelpers import Node, built  # noqa: E402
 def node(procs, pipedir, tmp_path):
     built("dos/ZEMBDOOR.COM")
     built("dos/SCRTEST.COM")
+    built("dos/SCRNDOOR.COM")
     n = Node(procs, str(tmp_path))
     yield n
     if n.caller:

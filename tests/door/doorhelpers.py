@@ -79,8 +79,14 @@ class Caller:
         self.sock.sendall(data)
 
 
+# Control codes on the PC screen are glyphs; ZEMBDOOR sends them as printable
+# characters of a similar shape, since a terminal would act on them.
+CONTROLGLYPHS = " oo****.#o#mfdd*><|!PS_|^v><L-^v"
+
+
 def cell_expected(word):
-    ch = bytes([word & 0xFF]).decode("cp437")
+    b = word & 0xFF
+    ch = CONTROLGLYPHS[b] if b < 0x20 else "^" if b == 0x7F else bytes([b]).decode("cp437")
     attr = word >> 8
     return ch, PCCOLOURS[attr & 7], PCCOLOURS[(attr >> 4) & 7], bool(attr & 8)
 

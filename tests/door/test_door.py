@@ -128,3 +128,21 @@ def test_usage_and_no_host(node):
     assert node.vdm.wait(timeout=60) == 3
     assert 28 < time.time() - started < 45
     assert node.file("NOHOST.TXT").split(b"\r\n")[-2] == b"Timeout on Pipe \\PIPE\\ZEMBOUT"
+
+
+def test_sample_screen_door_typed_and_moved_about_by_the_caller(node):
+    node.start(["-Y=25", NODE, "SCRNDOOR", "-A"])
+    dump = node.wait_file("SCRNDUMP.BIN")
+    node.wait_screen(dump, rows=25)
+    # typed text, then cursor up, left, End (0 + scan code), more text
+    keys = [b"Hi", b"\x00\x48", b"\x00\x4b", b"\x00\x4f", b"yo"]
+    count = 0
+    for k in keys:
+        node.caller.send(k)
+        count += len(k) - k.count(0)
+        dump = wait_for(lambda: (lambda d: d if d and d[4002] | d[4003] << 8 == count else None)(
+            node.file("SCRNDUMP.BIN")), 20, f"dump after {count} keys")
+        node.wait_screen(dump, rows=25)
+    node.caller.send(b"\x1b")
+    assert node.vdm.wait(timeout=30) == 0
+    assert node.host.wait(timeout=15) == 0
