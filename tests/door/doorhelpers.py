@@ -131,7 +131,12 @@ class Node:
         self.vdm = None
         self.caller = None
 
-    def start(self, dosargs, env=None):
+    def start(self, dosargs, env=None, hostargs=()):
+        self.start_host(env, hostargs)
+        return self.start_vdm(dosargs, env)
+
+    def start_host(self, env=None, hostargs=()):
+        """Starts zembhost with a fresh caller on its COM handle."""
         caller, hostend = socket.socketpair()
         e = dict(os.environ)
         e.pop("COMSPEC", None)
@@ -139,19 +144,22 @@ class Node:
             e.update(env)
         with open(os.path.join(self.hostdir, "stdout"), "wb") as out:
             self.host = self.procs.start(
-                [built("zembhost"), NODE, str(hostend.fileno())],
+                [built("zembhost"), NODE, str(hostend.fileno())] + list(hostargs),
                 cwd=self.hostdir, env=e, stdin=subprocess.DEVNULL, stdout=out,
                 stderr=subprocess.STDOUT, pass_fds=(hostend.fileno(),))
         hostend.close()
         self.caller = Caller(caller)
-        return self.start_vdm(dosargs)
+        return self
 
-    def start_vdm(self, dosargs):
+    def start_vdm(self, dosargs, env=None):
         """Runs ZEMBDOOR with the given arguments in the DOS session."""
+        e = dict(os.environ)
+        if env:
+            e.update(env)
         with open(os.path.join(self.workdir, "vdm.out"), "wb") as out:
             self.vdm = self.procs.start(
                 [built("zembvdm"), "--dir", self.doordir, "--", "ZEMBDOOR"] + dosargs,
-                cwd=self.workdir, stdin=subprocess.DEVNULL, stdout=out,
+                cwd=self.workdir, env=e, stdin=subprocess.DEVNULL, stdout=out,
                 stderr=subprocess.STDOUT)
         return self
 

@@ -146,3 +146,33 @@ def test_sample_screen_door_typed_and_moved_about_by_the_caller(node):
     node.caller.send(b"\x1b")
     assert node.vdm.wait(timeout=30) == 0
     assert node.host.wait(timeout=15) == 0
+
+
+def test_keys_in_flag_mode(node, tmp_path):
+    flags = tmp_path / "flags"
+    flags.mkdir()
+    env = {"ZEMB_DRIVE_F": str(flags)}
+    node.start([NODE, "SCRTEST", "KEYS", "6", ">", "OUT.TXT"], env=env, hostargs=["F:\\"])
+    wait_for(lambda: node.caller.received().startswith(BANNER), 30, "the banner")
+    # each batch after the first waits for the DOS side's acknowledgement
+    for batch in (b"ab", b"\x00\x50c", b"de"):
+        node.caller.send(batch)
+        time.sleep(0.5)
+    keys = node.wait_file("KEYS.BIN")
+    words = [keys[i] | keys[i + 1] << 8 for i in range(0, len(keys), 2)]
+    assert words == [0x1461, 0x1462, 0x5000, 0x1463, 0x1464, 0x1465]
+    assert node.vdm.wait(timeout=30) == 0
+    assert node.host.wait(timeout=15) == 0
+    assert b"Flagfile : F:\\ZEMBDATA.D1" in node.file("OUT.TXT")
+    assert sorted(os.listdir(flags)) == ["ZEMBNOPE.D1"]
+
+
+def test_host_started_after_the_dos_side(node):
+    node.start_vdm([NODE, "SCRTEST", "KEYS", "1"])
+    time.sleep(4)
+    node.start_host()
+    wait_for(lambda: node.caller.received().startswith(BANNER), 30, "the banner")
+    node.caller.send(b"k")
+    assert node.vdm.wait(timeout=30) == 0
+    assert node.host.wait(timeout=15) == 0
+    assert node.file("KEYS.BIN") == b"k\x14"
