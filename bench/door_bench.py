@@ -122,6 +122,19 @@ def memory_held(workdir, env):
     return found
 
 
+def program_block():
+    """Bytes ZEMBDOOR keeps of its own block with the default row limit:
+    PSP, image, data, stack, then the heap (24-row shadow and the two
+    buffers of DOS's swappable data area as DOSBox sizes it)."""
+    path = os.path.join(BUILD, "door", "dos_ZEMBDOOR", "ZEMBDOOR.map")
+    try:
+        with open(path) as f:
+            m = re.search(r"0x([0-9a-f]+)\s+__heap_start = \.", f.read())
+    except OSError:
+        return None
+    return int(m.group(1), 16) + 24 * 160 + 0x80 + 0x1A if m else None
+
+
 def main():
     print("== ZEMBDOOR encoder (native, simulated machine)")
     sys.stdout.flush()
@@ -141,6 +154,10 @@ def main():
                   f"ZEMBDOOR holds {a - b}K (goal <= 24K)")
         else:
             print("free conventional memory: could not read MEM's output")
+        kept = program_block()
+        if kept:
+            print(f"ZEMBDOOR's own memory block while the door runs: {kept} bytes "
+                  f"({(kept + 15) // 16} paragraphs; the environment block comes on top)")
 
 
 if __name__ == "__main__":

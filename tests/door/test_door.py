@@ -176,3 +176,12 @@ def test_host_started_after_the_dos_side(node):
     assert node.vdm.wait(timeout=30) == 0
     assert node.host.wait(timeout=15) == 0
     assert node.file("KEYS.BIN") == b"k\x14"
+
+
+def test_door_that_ends_at_once_still_stops_the_host(node):
+    node.start([NODE, "REM", ">", "OUT.TXT"])
+    assert node.vdm.wait(timeout=30) == 0
+    assert node.host.wait(timeout=15) == 0
+    out = node.file("OUT.TXT").split(b"\r\n")
+    assert out[-3:] == [b"Sending Stop-Signal", b"Zembo DOS ended.", b""]
+    wait_for(lambda: node.caller.received().startswith(BANNER), 10, "the banner")
