@@ -94,6 +94,21 @@ def idle_cpu(workdir, env, mode, seconds=20):
         caller.close()
 
 
+def alone_cpu(workdir, env, mode, seconds=10):
+    """The same door in a DOS session of its own, without ZEMBDOOR or host."""
+    doordir = os.path.join(workdir, "alone")
+    os.makedirs(doordir, exist_ok=True)
+    vdm = start_vdm(doordir, ["SCRTEST", mode, "1"], env)
+    try:
+        time.sleep(4)
+        c0, t0 = group_cpu({vdm.pid}), time.time()
+        time.sleep(seconds)
+        c1, t1 = group_cpu({vdm.pid}), time.time()
+        return 100.0 * (c1 - c0) / (t1 - t0)
+    finally:
+        end(vdm)
+
+
 def free_conventional(text):
     m = re.search(r"(\d+)\s*K[^\n]*free conventional", text)
     return int(m.group(1)) if m else None
@@ -144,10 +159,11 @@ def main():
         env["ZEMB_PIPEDIR"] = os.path.join(workdir, "pipes")
         os.makedirs(env["ZEMB_PIPEDIR"], mode=0o700)
         print("== ZEMBDOOR node, screen door waiting for a key (zembhost + DOS session)")
-        cpu = idle_cpu(workdir, env, "KEYS")
-        print(f"door waiting inside INT 16h: {cpu:.2f}% of one core (goal < 3%)")
-        cpu = idle_cpu(workdir, env, "KEYSIDLE")
-        print(f"door waiting with the idle request: {cpu:.2f}% of one core (goal < 3%)")
+        for mode, how in (("KEYS", "inside INT 16h"), ("KEYSIDLE", "with the idle request")):
+            cpu = idle_cpu(workdir, env, mode)
+            alone = alone_cpu(workdir, env, mode)
+            print(f"door waiting {how}: {cpu:.2f}% of one core (goal < 3%); "
+                  f"the same door without ZEMBDOOR: {alone:.2f}%")
         a, b = memory_held(workdir, env)
         if a is not None and b is not None:
             print(f"free conventional memory: {a}K without ZEMBDOOR, {b}K under it: "
