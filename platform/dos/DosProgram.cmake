@@ -1,6 +1,7 @@
-# add_dos_program(NAME SOURCES file.cpp|file.asm ... [INCLUDES dir ...] [STACK bytes])
+# add_dos_program(NAME SOURCES file.cpp|file.asm ... [INCLUDES dir ...] [STACK bytes]
+#                 [OUTPUT_DIR dir])
 #
-# Builds ${ZEMB_DOS_OUTPUT_DIR}/NAME.COM, a tiny-model 16-bit DOS program:
+# Builds ${ZEMB_DOS_OUTPUT_DIR}/NAME.COM (or dir/NAME.COM), a tiny-model 16-bit DOS program:
 # C++ compiled by g++ -m16 for a 386, nasm for assembly, linked by ld with
 # our linker script (which fails the build when the program passes 64 KB).
 # The runtime (start-up, machine access, DOS calls, formatting) is added to
@@ -35,7 +36,11 @@ find_program(ZEMB_LD ld REQUIRED)
 find_program(ZEMB_OBJCOPY objcopy REQUIRED)
 
 function(add_dos_program name)
-    cmake_parse_arguments(DP "" "STACK" "SOURCES;INCLUDES" ${ARGN})
+    cmake_parse_arguments(DP "" "STACK;OUTPUT_DIR" "SOURCES;INCLUDES" ${ARGN})
+    set(outdir ${ZEMB_DOS_OUTPUT_DIR})
+    if(DP_OUTPUT_DIR)
+        set(outdir ${DP_OUTPUT_DIR})
+    endif()
     set(objdir ${CMAKE_CURRENT_BINARY_DIR}/dos_${name})
     set(incflags -I${ZEMB_DOS_DIR}/include)
     foreach(dir ${DP_INCLUDES})
@@ -77,9 +82,9 @@ function(add_dos_program name)
     if(DP_STACK)
         set(stackflag --defsym=__stack_size=${DP_STACK})
     endif()
-    set(out ${ZEMB_DOS_OUTPUT_DIR}/${name}.COM)
+    set(out ${outdir}/${name}.COM)
     add_custom_command(OUTPUT ${out}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${ZEMB_DOS_OUTPUT_DIR}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
         # Linked as ELF first: ld drops unused sections only for ELF output.
         # --defsym must come before -T, or DEFINED() in the script ignores it.
         COMMAND ${ZEMB_LD} -m elf_i386 -nostdlib --gc-sections --oformat elf32-i386
