@@ -1,7 +1,7 @@
 # add_dos_program(NAME SOURCES file.cpp|file.asm ... [INCLUDES dir ...] [STACK bytes]
-#                 [LDSCRIPT file])
+#                 [LDSCRIPT file] [OUTPUT_DIR dir])
 #
-# Builds ${ZEMB_DOS_OUTPUT_DIR}/NAME.COM, a tiny-model 16-bit DOS program:
+# Builds ${ZEMB_DOS_OUTPUT_DIR}/NAME.COM (or dir/NAME.COM), a tiny-model 16-bit DOS program:
 # C++ compiled by g++ -m16 for a 386, nasm for assembly, linked by ld with
 # our linker script (which fails the build when the program passes 64 KB).
 # The runtime (start-up, machine access, DOS calls, formatting) is added to
@@ -10,7 +10,8 @@
 # The same C++ sources can be built natively against the simulated machine
 # by linking the static library dosmachine_sim.
 
-set(ZEMB_DOS_DIR ${CMAKE_CURRENT_LIST_DIR})
+# Cached so that add_dos_program() works from every directory of the tree.
+set(ZEMB_DOS_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "")
 
 set(ZEMB_DOS_CXXFLAGS
     -m16 -march=i386 -mtune=i386 -std=gnu++17 -Os
@@ -19,7 +20,7 @@ set(ZEMB_DOS_CXXFLAGS
     -fno-asynchronous-unwind-tables -fno-unwind-tables -mgeneral-regs-only
     -ffunction-sections -fdata-sections -mpreferred-stack-boundary=2
     -fcf-protection=none -fno-tree-loop-distribute-patterns
-    -Wall -Wextra)
+    -Wall -Wextra CACHE INTERNAL "")
 
 set(ZEMB_DOS_RUNTIME
     ${ZEMB_DOS_DIR}/rt/crt0.asm
@@ -28,19 +29,18 @@ set(ZEMB_DOS_RUNTIME
     ${ZEMB_DOS_DIR}/rt/crtsupport.cpp
     ${ZEMB_DOS_DIR}/rt/doscalls.cpp
     ${ZEMB_DOS_DIR}/common/format.cpp
-    ${ZEMB_DOS_DIR}/common/progenv.cpp)
+    ${ZEMB_DOS_DIR}/common/progenv.cpp CACHE INTERNAL "")
 
-# add_dos_program() is called from other directories: keep what it needs
-# visible there.
-set(ZEMB_DOS_DIR ${ZEMB_DOS_DIR} CACHE INTERNAL "")
-set(ZEMB_DOS_CXXFLAGS ${ZEMB_DOS_CXXFLAGS} CACHE INTERNAL "")
-set(ZEMB_DOS_RUNTIME ${ZEMB_DOS_RUNTIME} CACHE INTERNAL "")
 find_program(ZEMB_NASM nasm REQUIRED)
 find_program(ZEMB_LD ld REQUIRED)
 find_program(ZEMB_OBJCOPY objcopy REQUIRED)
 
 function(add_dos_program name)
-    cmake_parse_arguments(DP "" "STACK;LDSCRIPT" "SOURCES;INCLUDES" ${ARGN})
+    cmake_parse_arguments(DP "" "STACK;LDSCRIPT;OUTPUT_DIR" "SOURCES;INCLUDES" ${ARGN})
+    set(outdir ${ZEMB_DOS_OUTPUT_DIR})
+    if(DP_OUTPUT_DIR)
+        set(outdir ${DP_OUTPUT_DIR})
+    endif()
     # A program with its own memory layout brings its own linker script.
     set(ldscript ${ZEMB_DOS_DIR}/rt/com.ld)
     if(DP_LDSCRIPT)
@@ -87,9 +87,9 @@ function(add_dos_program name)
     if(DP_STACK)
         set(stackflag --defsym=__stack_size=${DP_STACK})
     endif()
-    set(out ${ZEMB_DOS_OUTPUT_DIR}/${name}.COM)
+    set(out ${outdir}/${name}.COM)
     add_custom_command(OUTPUT ${out}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${ZEMB_DOS_OUTPUT_DIR}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
         # Linked as ELF first: ld drops unused sections only for ELF output.
         # --defsym must come before -T, or DEFINED() in the script ignores it.
         COMMAND ${ZEMB_LD} -m elf_i386 -nostdlib --gc-sections --oformat elf32-i386

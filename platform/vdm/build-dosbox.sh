@@ -107,7 +107,7 @@ find . -name Makefile.in -exec touch {} +
 make -j2 > make.log 2>&1 || { grep -B2 -A8 'error' make.log | head -60 >&2; exit 1; }
 
 mkdir -p "$cache/dosbox-$key.new"
-cp src/dosbox "$cache/dosbox-$key.new/dosbox"
+strip -o "$cache/dosbox-$key.new/dosbox" src/dosbox
 rm -rf "$cache/dosbox-$key"
 mv "$cache/dosbox-$key.new" "$cache/dosbox-$key"
 install_binary

@@ -16,6 +16,7 @@ import ctypes
 import os
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -102,6 +103,17 @@ def extra_drives():
 def pipedir():
     d = os.environ.get("ZEMB_PIPEDIR")
     return d if d else "/tmp/zemb-%d" % os.getuid()
+
+
+def warn_if_pipedir_shared(d):
+    """DOS programs refuse pipes in a directory others may enter; say why here."""
+    try:
+        st = os.lstat(d)
+    except FileNotFoundError:
+        return
+    if not stat.S_ISDIR(st.st_mode) or st.st_uid != os.getuid() or st.st_mode & 0o077:
+        sys.stderr.write("zembvdm: warning: pipe directory %s is not private to this user "
+                         "(mode 0700, owned by us); DOS programs cannot open pipes there\n" % d)
 
 
 def config(opts, command):
@@ -191,6 +203,7 @@ def main():
     if not os.access(DOSBOX, os.X_OK):
         fail("cannot start the DOS session: %s is missing (run make)" % DOSBOX)
     conf = config(opts, command)
+    warn_if_pipedir_shared(pipedir())
 
     tmp = tempfile.mkdtemp(prefix="zembvdm-")
     child = None

@@ -26,9 +26,11 @@ def test_open_while_nobody_listens_gives_error_2(session):
     assert session.run("OPENERR") == 2
 
 
-def test_one_mib_each_way_byte_exact(session, hostpipe):
+# Both CPU cores of the emulator: dynamic (the default, cycles=max) and normal.
+@pytest.mark.parametrize("args", [(), ("--cycles", "20000")], ids=["dynamic", "normal"])
+def test_one_mib_each_way_byte_exact(session, hostpipe, args):
     pipe = hostpipe("ECHO")
-    p = session.start("PIPEECHO")
+    p = session.start("PIPEECHO", args=args)
     conn = pipe.accept()
     data = os.urandom(1 << 20)
     failure = []
@@ -82,6 +84,21 @@ def test_peek_counts_states_and_ioctl(session, hostpipe):
     assert (ax, carry) == (5, 0)
     ax, cx, carry = record()        # then the read fails
     assert (ax, carry) == (BROKEN_PIPE, 1)
+    assert p.wait(timeout=20) == 0
+
+
+def test_close_ends_the_connection_with_the_last_duplicate(session, hostpipe):
+    pipe = hostpipe("DUP")
+    p = session.start("DUPCLOSE")
+    conn = pipe.accept()
+    # The first handle is closed by now, yet the duplicate still writes.
+    assert pipe.recvexact(1) == b"X"
+    conn.settimeout(0.3)
+    with pytest.raises(socket.timeout):
+        conn.recv(1)             # still connected: no end of stream
+    conn.settimeout(20)
+    conn.sendall(b"k")
+    assert conn.recv(1) == b""   # the last close ended it
     assert p.wait(timeout=20) == 0
 
 
@@ -177,3 +194,10 @@ def test_launcher_refuses_bad_setup(pipedir, args, env, message):
                          env=dict(os.environ, **env), capture_output=True, text=True, timeout=20)
     assert out.returncode == 125
     assert message in out.stderr
+
+
+def test_dosbox_that_cannot_start_is_reported(session):
+    p = session.start("EXITCODE", args=("--window",), env={"SDL_VIDEODRIVER": "nonexistent"})
+    _, err = p.communicate(timeout=30)
+    assert p.returncode == 125
+    assert b"Can't init SDL" in err
