@@ -312,6 +312,8 @@ APIRET pipewrite(HFILE h, handle *e, const void *buf, ULONG cb, PULONG done)
             *done = cb - left;
             if (errno == EAGAIN)
                 return NO_ERROR;   // non-blocking: what fitted
+            if (errno == EINVAL && e->kind.load() == KIND_PIPESERVER)
+                return ERROR_PIPE_NOT_CONNECTED;
             return oserror(errno);
         }
         p += n;

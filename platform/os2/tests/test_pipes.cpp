@@ -49,17 +49,19 @@ TEST_F(pipes, ConnectNoWaitThenBlockingTalk)
     long long t0 = msnow();
     EXPECT_EQ(DosConnectNPipe(s), (APIRET)ERROR_PIPE_NOT_CONNECTED);
     EXPECT_LT(msnow() - t0, 100);
+    ULONG n;
+    char buf[16];
+    ULONG got = 0, total = 0;
+    EXPECT_EQ(DosWrite(s, "x", 1, &n), (APIRET)ERROR_PIPE_NOT_CONNECTED);
+    EXPECT_EQ(DosRead(s, buf, 1, &got), (APIRET)ERROR_PIPE_NOT_CONNECTED);
 
     HFILE c = open("\\pipe\\zembout.01");   // any case reaches the same pipe
     ASSERT_EQ(DosConnectNPipe(s), (APIRET)NO_ERROR);
     ASSERT_EQ(DosSetNPHState(s, NP_WAIT | NP_READMODE_BYTE), (APIRET)NO_ERROR);
 
     // counted string, server to client
-    ULONG n;
     ASSERT_EQ(DosWrite(s, "\x03" "abc", 4, &n), (APIRET)NO_ERROR);
     EXPECT_EQ(n, 4u);
-    char buf[16];
-    ULONG got = 0, total = 0;
     while (total < 4 && DosRead(c, buf + total, sizeof buf - total, &got) == NO_ERROR && got)
         total += got;
     ASSERT_EQ(total, 4u);
