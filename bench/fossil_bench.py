@@ -88,15 +88,18 @@ def recv_until(sock, needle, timeout):
 
 
 def memory(base):
-    """Largest free block a door sees, with and without ZEMBPORT in front."""
+    """Memory a door is given, with and without ZEMBPORT in front (both
+    through the command interpreter, as ZEMBPORT runs the door)."""
     n = Node(base, "mem")
     try:
         n.write("BARE.BAT", "@ECHO OFF\nCOMMAND /C FOSSDOOR MEM > BARE.TXT\n")
-        n.dos("BARE.BAT").wait(timeout=60)
+        n.dos("CALL BARE.BAT").wait(timeout=60)
         n.write("PORT.BAT", "@ECHO OFF\nZEMBPORT 01 FOSSDOOR MEM > PORT.TXT\n")
         n.host()
-        n.dos("PORT.BAT").wait(timeout=60)
-        pat = rb"(\d+) bytes largest free block"
+        n.dos("CALL PORT.BAT").wait(timeout=60)
+        # A .COM program is given the largest free block: its own block
+        # is what the door can use.
+        pat = rb"(\d+) bytes own block"
         bare = int(re.search(pat, n.read("BARE.TXT")).group(1))
         port = int(re.search(pat, n.read("PORT.TXT")).group(1))
         return bare, port
@@ -186,9 +189,9 @@ def main():
     try:
         print("ZEMBPORT benchmark (DOSBox serial link at 115200 baud: about %.1f KiB/s)" % SERIAL_KBS)
         bare, port = memory(base)
-        print(f"  memory: largest free block {bare} bytes bare, {port} bytes behind ZEMBPORT:"
+        print(f"  memory: the door gets {bare} bytes bare, {port} bytes behind ZEMBPORT:"
               f" ZEMBPORT holds {bare - port} bytes ({(bare - port) / 1024:.1f} KiB)")
-        for how, total in (("BLOCK", 400000), ("CHAR", 100000)):
+        for how, total in (("BLOCK", 2000000), ("CHAR", 200000)):
             kbs = throughput(base, how, total)
             print(f"  door to caller, {how.lower()} writes: {kbs:.1f} KiB/s"
                   f" ({kbs / SERIAL_KBS:.1f} x the serial link)")

@@ -3,8 +3,6 @@
 #include "linkstate.h"
 #include "sdaswap.h"
 #include "signals.h"
-#include "hooks.h"
-#include "keyboard.h"
 #include "dosmachine.h"
 
 uint16_t datapipe;
@@ -22,7 +20,7 @@ bool takestatus()
 }
 
 // A transfer that fails leaves its DOS error pending for the next check.
-static uint16_t pipewrite(uint16_t h, const void *p, uint16_t n)
+uint16_t linkwrite(uint16_t h, const void *p, uint16_t n)
 {
     uint16_t done = 0;
     uint16_t err = doswrite(h, p, n, &done);
@@ -33,7 +31,7 @@ static uint16_t pipewrite(uint16_t h, const void *p, uint16_t n)
     return done;
 }
 
-static uint16_t piperead(uint16_t h, void *p, uint16_t n)
+uint16_t linkread(uint16_t h, void *p, uint16_t n)
 {
     uint16_t done = 0;
     uint16_t err = dosread(h, p, n, &done);
@@ -42,53 +40,6 @@ static uint16_t piperead(uint16_t h, void *p, uint16_t n)
         return 0;
     }
     return done;
-}
-
-void openpipe(uint16_t *handle, const char *name, const pipewait *wait)
-{
-    uint32_t start = ticks();
-    for (;;) {
-        uint16_t err = doscreate(name, 0, handle);
-        if (err)
-            ioerror = err;
-        if (wait->aborttext && keyready()) {
-            if ((keyread() & 0xFF) == 0x1B) {
-                conputline(wait->aborttext);
-                dosexit(1);
-            }
-        }
-        takestatus();
-        if (!err)
-            return;
-        if ((int32_t)(ticks() - start) > 540) {
-            conputline(wait->timeouttext);
-            dosexit(3);
-        }
-        releaseslice(100);
-    }
-}
-
-void readpstring(uint8_t *s)
-{
-    // A failed length read leaves the string empty, not stale.
-    uint8_t len = 0;
-    if (piperead(datapipe, &len, 1) != 1)
-        len = 0;
-    s[0] = len;
-    uint16_t got = 0;
-    while (carrier && got < len) {
-        uint16_t n = piperead(datapipe, s + 1 + got, len - got);
-        carrier = takestatus();
-        if (n == 0) {
-            // A read that moves nothing without an error means the host
-            // has closed its end: keep what arrived and stop waiting.
-            carrier = false;
-            break;
-        }
-        got += n;
-    }
-    if (got < len)
-        s[0] = (uint8_t)got;
 }
 
 void sendsig(uint8_t b)
@@ -108,7 +59,7 @@ void sendpstring(uint16_t seg, uint16_t off)
     fartonear(buf, seg, off, total);
     uint16_t sent = 0;
     while (sent < total) {
-        uint16_t n = pipewrite(signalpipe, buf + sent, total - sent);
+        uint16_t n = linkwrite(signalpipe, buf + sent, total - sent);
         if (!takestatus()) {
             carrier = false;
             return;

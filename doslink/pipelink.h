@@ -16,6 +16,11 @@ void openpipe(uint16_t *handle, const char *name, const pipewait *wait);
 // Reads one counted string from the data pipe into s (s[0] = length).
 void readpstring(uint8_t *s);
 
+// Pipe transfers that leave a failure's DOS error pending in ioerror and
+// return the number of bytes moved (0 on failure).
+uint16_t linkread(uint16_t h, void *p, uint16_t n);
+uint16_t linkwrite(uint16_t h, const void *p, uint16_t n);
+
 // Writes one signal byte; no DOS entry, no status check.
 void sendsig(uint8_t b);
 

@@ -20,9 +20,9 @@ tmpesp:     dd 0
 
 section .bss
 align 4
-tickstack2: resb 256
+tickstack2: resb 160
 tickstack2top:
-tickstack1: resb 256
+tickstack1: resb 160
 tickstack1top:
 
 section .text

@@ -1,6 +1,7 @@
-# add_dos_program(NAME SOURCES file.cpp|file.asm ... [INCLUDES dir ...] [STACK bytes])
+# add_dos_program(NAME SOURCES file.cpp|file.asm ... [INCLUDES dir ...] [STACK bytes]
+#                 [LDSCRIPT file] [OUTPUT_DIR dir])
 #
-# Builds ${ZEMB_DOS_OUTPUT_DIR}/NAME.COM, a tiny-model 16-bit DOS program:
+# Builds ${ZEMB_DOS_OUTPUT_DIR}/NAME.COM (or dir/NAME.COM), a tiny-model 16-bit DOS program:
 # C++ compiled by g++ -m16 for a 386, nasm for assembly, linked by ld with
 # our linker script (which fails the build when the program passes 64 KB).
 # The runtime (start-up, machine access, DOS calls, formatting) is added to
@@ -35,7 +36,16 @@ find_program(ZEMB_LD ld REQUIRED)
 find_program(ZEMB_OBJCOPY objcopy REQUIRED)
 
 function(add_dos_program name)
-    cmake_parse_arguments(DP "" "STACK" "SOURCES;INCLUDES" ${ARGN})
+    cmake_parse_arguments(DP "" "STACK;LDSCRIPT;OUTPUT_DIR" "SOURCES;INCLUDES" ${ARGN})
+    set(outdir ${ZEMB_DOS_OUTPUT_DIR})
+    if(DP_OUTPUT_DIR)
+        set(outdir ${DP_OUTPUT_DIR})
+    endif()
+    # A program with its own memory layout brings its own linker script.
+    set(ldscript ${ZEMB_DOS_DIR}/rt/com.ld)
+    if(DP_LDSCRIPT)
+        get_filename_component(ldscript ${DP_LDSCRIPT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    endif()
     set(objdir ${CMAKE_CURRENT_BINARY_DIR}/dos_${name})
     set(incflags -I${ZEMB_DOS_DIR}/include)
     foreach(dir ${DP_INCLUDES})
@@ -77,17 +87,17 @@ function(add_dos_program name)
     if(DP_STACK)
         set(stackflag --defsym=__stack_size=${DP_STACK})
     endif()
-    set(out ${ZEMB_DOS_OUTPUT_DIR}/${name}.COM)
+    set(out ${outdir}/${name}.COM)
     add_custom_command(OUTPUT ${out}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${ZEMB_DOS_OUTPUT_DIR}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
         # Linked as ELF first: ld drops unused sections only for ELF output.
         # --defsym must come before -T, or DEFINED() in the script ignores it.
         COMMAND ${ZEMB_LD} -m elf_i386 -nostdlib --gc-sections --oformat elf32-i386
                 -z noexecstack --no-warn-rwx-segments ${stackflag}
-                -T ${ZEMB_DOS_DIR}/rt/com.ld -Map=${objdir}/${name}.map
+                -T ${ldscript} -Map=${objdir}/${name}.map
                 -o ${objdir}/${name}.elf ${objects}
         COMMAND ${ZEMB_OBJCOPY} -O binary ${objdir}/${name}.elf ${out}
-        DEPENDS ${objects} ${ZEMB_DOS_DIR}/rt/com.ld
+        DEPENDS ${objects} ${ldscript}
         COMMENT "ld ${name}.COM"
         VERBATIM)
     add_custom_target(dos_${name} ALL DEPENDS ${out})

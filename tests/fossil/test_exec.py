@@ -25,7 +25,7 @@ def test_zembrun_has_the_host_run_a_program_and_returns_its_code(node):
     os.chmod(prog, 0o755)
     node.write("DOOR.BAT", ERRORLEVEL_BATCH.format(prog=prog))
     node.start_host(node="05")
-    node.start_dos("ZEMBPORT 05 DOOR.BAT")
+    node.start_dos("ZEMBPORT 05 DOOR.BAT > PORT.TXT")
     assert node.vdm.wait(timeout=90) == 0
     node.host.wait(timeout=10)
     assert node.read("RESULT.TXT").strip() == b"SEVEN"

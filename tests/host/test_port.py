@@ -7,7 +7,8 @@ import time
 
 import pytest
 
-from hostlib import LEAD_END, LEAD_START, SIG_STOP, recv_exact, wait_for
+from hostlib import (LEAD_END, LEAD_EVENT, LEAD_START, SIG_STOP, DosSide, recv_exact,
+                     recv_for, wait_for)
 
 
 def pty_read(fd, n, timeout=5):
@@ -97,6 +98,10 @@ def test_pipe_time_outs(start_host, pipedir, tmp_path):
     opendir.mkdir()
     opendir.chmod(0o755)  # others may enter: refused as a pipe directory
     other = start_host(node="02", env={"ZEMB_PIPEDIR": str(opendir)})
+    # a third whose DOS side opens the data pipe only
+    half = start_host(node="03")
+    halfdos = DosSide(pipedir, "03")
+    halfdos.data = halfdos._connect("ZEMBOUT.03", 10)
     host = start_host(com="pty")
     before = termios.tcgetattr(host.caller)
     before[6][termios.VMIN], before[6][termios.VTIME] = 1, 0
@@ -118,6 +123,15 @@ def test_pipe_time_outs(start_host, pipedir, tmp_path):
     ]
     assert b"Timeout-Error creating Pipe \\PIPE\\ZEMBOUT.02\n" in other.out()
     assert os.listdir(opendir) == []
+    assert half.wait(10) == 0
+    assert half.loglines()[1:] == [
+        LEAD_EVENT + b" Pipe \\PIPE\\ZEMBOUT.03 connected",
+        b"* Timeout-Error connecting Pipe \\PIPE\\ZEMBSIG.03",
+        LEAD_END + b"Zembhost ended, bytes sent:      0, bytes received:      0",
+    ]
+    # the flag paths were never sent: the data pipe just ends
+    assert recv_for(halfdos.data, 1) == b""
+    halfdos.close()
 
 
 REFUSE = r"""

@@ -2,6 +2,7 @@
 #include "os2.h"
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,4 +88,35 @@ TEST(Files, RelativePathWithBackslashes)
                       OPEN_ACCESS_READWRITE, nullptr), (APIRET)NO_ERROR);
     DosClose(h);
     EXPECT_TRUE(exists(d.path + "/sub/F.TXT"));
+}
+
+// The DOS session names files in upper case; OS/2 paths ignore case too.
+TEST(Files, DriveLetterPathsIgnoreCase)
+{
+    tempdir d;
+    setenv("ZEMB_DRIVE_F", d.path.c_str(), 1);
+    ASSERT_EQ(mkdir((d.path + "/FLAGS").c_str(), 0700), 0);
+    HFILE h;
+    ULONG action;
+    // made by the DOS side in upper case, renamed by the host in its own case
+    FILE *f = fopen((d.path + "/FLAGS/ZEMBNOPE.A1").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    ASSERT_EQ(DosMove("F:\\flags\\ZEMBNOPE.a1", "F:\\flags\\ZEMBDATA.a1"), (APIRET)NO_ERROR);
+    EXPECT_FALSE(exists(d.path + "/FLAGS/ZEMBNOPE.A1"));
+    EXPECT_TRUE(exists(d.path + "/FLAGS/ZEMBDATA.a1"));
+    // an existing file in another case is that file, never a twin
+    ASSERT_EQ(DosOpen("F:\\FLAGS\\zembdata.A1", &h, &action, 0, FILE_NORMAL,
+                      OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
+                      OPEN_ACCESS_WRITEONLY, nullptr), (APIRET)NO_ERROR);
+    EXPECT_EQ(action, (ULONG)FILE_TRUNCATED);
+    DosClose(h);
+    EXPECT_FALSE(exists(d.path + "/FLAGS/zembdata.A1"));
+    // a new file keeps the case it was given
+    ASSERT_EQ(DosOpen("F:\\Flags\\New.Txt", &h, &action, 0, FILE_NORMAL, OPEN_ACTION_CREATE_IF_NEW,
+                      OPEN_ACCESS_WRITEONLY, nullptr), (APIRET)NO_ERROR);
+    DosClose(h);
+    EXPECT_TRUE(exists(d.path + "/FLAGS/New.Txt"));
+    EXPECT_EQ(DosDelete("f:\\FLAGS\\zembdata.a1"), (APIRET)NO_ERROR);
+    EXPECT_FALSE(exists(d.path + "/FLAGS/ZEMBDATA.a1"));
 }

@@ -47,6 +47,19 @@ TEST(Thread, SuspendResumeBusyThread)
     ASSERT_EQ(DosSuspendThread(tid), (APIRET)NO_ERROR);
     ASSERT_EQ(DosResumeThread(tid), (APIRET)NO_ERROR);
     EXPECT_NE(DosResumeThread(tid), (APIRET)NO_ERROR);
+    // back-to-back stops and starts never lose one
+    for (int i = 0; i < 500; i++) {
+        ASSERT_EQ(DosSuspendThread(tid), (APIRET)NO_ERROR);
+        long b = counter.load();
+        if (i % 50 == 0) {
+            DosSleep(5);
+            ASSERT_EQ(counter.load(), b);
+        }
+        ASSERT_EQ(DosResumeThread(tid), (APIRET)NO_ERROR);
+    }
+    long c = counter.load();
+    DosSleep(50);
+    EXPECT_GT(counter.load(), c);
 }
 
 // A thread blocked in DosRead on a plain pipe, on a named pipe and on a
