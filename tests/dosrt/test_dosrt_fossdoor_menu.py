@@ -7,7 +7,7 @@ import socket
 import subprocess
 import time
 
-from conftest import built
+from dosrthelpers import built
 
 
 def recv_until(sock, needle, timeout=30):
