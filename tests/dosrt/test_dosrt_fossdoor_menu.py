@@ -25,7 +25,9 @@ def recv_until(sock, needle, timeout=30):
     return bytes(buf)
 
 
-def test_fossdoor_menu_through_zembport(procs, pipedir, tmp_path):
+def start_node(procs, tmp_path, batchargs):
+    """zembhost with a caller on a socketpair, and zembvdm running
+    ZEMBPORT with FOSSDOOR.BAT; returns (caller, host, vdm)."""
     hostdir = tmp_path / "host"
     doordir = tmp_path / "c"
     hostdir.mkdir()
@@ -39,11 +41,23 @@ def test_fossdoor_menu_through_zembport(procs, pipedir, tmp_path):
                            stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
                            pass_fds=(hostend.fileno(),))
     hostend.close()
-    # the batch hands its arguments to ZEMBRUN: the host runs "sh ret42.sh"
     vdm = procs.start([built("zembvdm"), "--dir", str(doordir), "--",
-                       "ZEMBPORT", "07", "FOSSDOOR.BAT", "sh", "ret42.sh"],
+                       "ZEMBPORT", "07", "FOSSDOOR.BAT"] + batchargs,
                       env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                       stderr=subprocess.DEVNULL)
+    return caller, host, vdm
+
+
+def quit_door(caller, host, vdm):
+    caller.sendall(b"q")
+    recv_until(caller, b"Goodbye.")
+    assert vdm.wait(timeout=60) == 0
+    assert host.wait(timeout=20) == 0
+
+
+def test_fossdoor_menu_through_zembport(procs, pipedir, tmp_path):
+    # the batch hands its arguments to ZEMBRUN: the host runs "sh ret42.sh"
+    caller, host, vdm = start_node(procs, tmp_path, ["sh", "ret42.sh"])
     try:
         recv_until(caller, b"Choice: ", 60)
         caller.sendall(b"s")
@@ -65,10 +79,18 @@ def test_fossdoor_menu_through_zembport(procs, pipedir, tmp_path):
         caller.sendall(b"r")
         got = recv_until(caller, b"Choice: ", 60)
         assert b"The native program ended with errorlevel 42." in got
+        quit_door(caller, host, vdm)
+    finally:
+        caller.close()
 
-        caller.sendall(b"q")
-        recv_until(caller, b"Goodbye.")
-        assert vdm.wait(timeout=60) == 0
-        assert host.wait(timeout=20) == 0
+
+def test_fossdoor_batch_without_a_native_program(procs, pipedir, tmp_path):
+    caller, host, vdm = start_node(procs, tmp_path, [])
+    try:
+        recv_until(caller, b"Choice: ", 60)
+        caller.sendall(b"r")
+        got = recv_until(caller, b"Choice: ", 60)
+        assert b"No native program was named" in got
+        quit_door(caller, host, vdm)
     finally:
         caller.close()
