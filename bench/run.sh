@@ -1,6 +1,6 @@
 #!/bin/sh
-# Runs every benchmark of the project from the top of the tree (make bench);
-# each area keeps its own script (run one directly for its options).
+# Runs the benchmarks from the top of the tree (make bench).  Each area has
+# its own script; run one directly for its options (e.g. --mib, --rounds).
 set -e
 cd "$(dirname "$0")/.."
 /usr/bin/python3 bench/vdm_bench.py
