@@ -3,7 +3,7 @@ import time
 
 import pytest
 
-from conftest import SIG_STOP, recv_exact, recv_for, recv_until
+from hostutil import SIG_STOP, recv_exact, recv_for, recv_until
 
 DIALOGUE = (b"\x1b[0m\r*******************************************************\r\n"
             b"Press 'y' to abort Door Session any other key continues\r\n"

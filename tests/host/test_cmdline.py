@@ -4,7 +4,7 @@ import subprocess
 
 import pytest
 
-from conftest import built
+from hostutil import built
 
 USAGE = (
     b"ZEMBHOST v0.5rev1\n"

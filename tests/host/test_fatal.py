@@ -4,7 +4,7 @@ import signal
 
 import pytest
 
-from conftest import LEAD_END, recv_exact, wait_for
+from hostutil import LEAD_END, recv_exact, wait_for
 
 
 @pytest.mark.parametrize("sig,logtext,screen", [

@@ -7,7 +7,7 @@ import time
 
 import pytest
 
-from conftest import LEAD_END, LEAD_START, SIG_STOP, recv_exact, wait_for
+from hostutil import LEAD_END, LEAD_START, SIG_STOP, recv_exact, wait_for
 
 
 def pty_read(fd, n, timeout=5):

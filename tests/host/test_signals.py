@@ -5,7 +5,7 @@ import time
 
 import pytest
 
-from conftest import (LEAD_END, LEAD_EVENT, SIG_EXEC, SIG_INACTIVE, SIG_SENDBACK, SIG_STOP,
+from hostutil import (LEAD_END, LEAD_EVENT, SIG_EXEC, SIG_INACTIVE, SIG_SENDBACK, SIG_STOP,
                       recv_exact, recv_for, wait_for)
 
 
