@@ -6,7 +6,25 @@
 #include <limits.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
+
+// An OS/2 path as a POSIX path.  On a drive-letter path, the parts below
+// the drive's directory are taken in whatever letter case exists.
+static APIRET hostpath(PCSZ os2path, char *out, size_t outsize)
+{
+    APIRET rc = os2_translatepath(os2path, out, (ULONG)outsize);
+    if (rc || !os2path)
+        return rc;
+    char c = os2path[0];
+    if (((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && os2path[1] == ':') {
+        char var[] = "ZEMB_DRIVE_X";
+        var[11] = (char)(c & ~0x20);
+        matchcase(out, strlen(getenv(var)));
+    }
+    return NO_ERROR;
+}
 
 APIRET DosOpen(PCSZ pszFileName, PHFILE pHf, PULONG pulAction, ULONG, ULONG,
                ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2)
@@ -20,7 +38,7 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE pHf, PULONG pulAction, ULONG, ULONG,
         return rc;
     }
     char path[PATH_MAX];
-    APIRET rc = os2_translatepath(pszFileName, path, sizeof path);
+    APIRET rc = hostpath(pszFileName, path, sizeof path);
     if (rc)
         return rc;
 
@@ -83,7 +101,7 @@ APIRET DosClose(HFILE hFile)
 APIRET DosDelete(PCSZ pszFile)
 {
     char path[PATH_MAX];
-    APIRET rc = os2_translatepath(pszFile, path, sizeof path);
+    APIRET rc = hostpath(pszFile, path, sizeof path);
     if (rc)
         return rc;
     struct stat st;
@@ -95,10 +113,10 @@ APIRET DosDelete(PCSZ pszFile)
 APIRET DosMove(PCSZ pszOld, PCSZ pszNew)
 {
     char from[PATH_MAX], to[PATH_MAX];
-    APIRET rc = os2_translatepath(pszOld, from, sizeof from);
+    APIRET rc = hostpath(pszOld, from, sizeof from);
     if (rc)
         return rc;
-    rc = os2_translatepath(pszNew, to, sizeof to);
+    rc = hostpath(pszNew, to, sizeof to);
     if (rc)
         return rc;
     // OS/2 does not replace an existing target.

@@ -54,15 +54,15 @@ void forgethandle(HFILE h)
 
 int probehandle(HFILE h)
 {
+    handle *e = handleof(h);
+    int kind = e ? e->kind.load() : KIND_UNKNOWN;
+    if (kind == KIND_PIPESERVER || kind == KIND_PIPECLIENT || kind == KIND_FILE)
+        return kind;   // made by the layer: closed through DosClose
     struct stat st;
     if (fstat((int)h, &st) != 0)
         return KIND_UNKNOWN;
-    handle *e = handleof(h);
     if (!e)
         return S_ISSOCK(st.st_mode) ? KIND_SOCKET : isatty((int)h) ? KIND_TTY : KIND_PLAIN;
-    int kind = e->kind.load();
-    if (kind == KIND_PIPESERVER || kind == KIND_PIPECLIENT || kind == KIND_FILE)
-        return kind;
     if (kind != KIND_UNKNOWN && e->dev == st.st_dev && e->ino == st.st_ino)
         return kind;
     forgethandle(h);

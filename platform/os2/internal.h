@@ -80,6 +80,10 @@ int ispipename(PCSZ name);
 // Ends a pipe handle for DosClose.
 APIRET pipeclose(HFILE h, handle *e);
 
+// Drive-letter paths: each part of path after rootlen becomes the name
+// that exists in any letter case (DOS names ignore case).
+void matchcase(char *path, size_t rootlen);
+
 // Restores the keyboard terminal if KbdCharIn changed it (exit paths).
 void kbdrestore(void);
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -21,6 +22,30 @@ void kbdrestore(void)
 {
     if (kbdchanged.exchange(0))
         tcsetattr(kbdfd, TCSANOW, &kbdsaved);
+}
+
+// A fatal signal that nobody else handles must not leave the terminal raw.
+static void onfatal(int signo)
+{
+    kbdrestore();
+    signal(signo, SIG_DFL);
+    raise(signo);   // delivered with the default action once we return
+}
+
+static void restoreonsignals(void)
+{
+    static const int fatal[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGSEGV, SIGBUS};
+    for (int s : fatal) {
+        struct sigaction old;
+        if (sigaction(s, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) ||
+            old.sa_handler != SIG_DFL)
+            continue;   // ignored or handled (the exception handlers restore it too)
+        struct sigaction sa;
+        memset(&sa, 0, sizeof sa);
+        sigemptyset(&sa.sa_mask);
+        sa.sa_handler = onfatal;
+        sigaction(s, &sa, nullptr);
+    }
 }
 
 // Raw input, but Ctrl+C still signals and output is left as it was.
@@ -46,6 +71,7 @@ static APIRET kbdopen(void)
     if (tcsetattr(fd, TCSANOW, &t) == 0) {
         kbdchanged.store(1);
         atexit(kbdrestore);
+        restoreonsignals();
     }
     return NO_ERROR;
 }

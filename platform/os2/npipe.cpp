@@ -58,7 +58,8 @@ static APIRET pipepath(PCSZ name, char *out, size_t outsize)
 // A socket listening at path, or -1 with errno.
 static int listenat(const char *path)
 {
-    int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking, so that accept never waits for a client that has gone.
+    int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (s < 0)
         return -1;
     struct sockaddr_un a;
@@ -177,10 +178,8 @@ APIRET DosConnectNPipe(HPIPE hpipe)
             return ERROR_PIPE_NOT_CONNECTED;
         int c = accept4((int)hpipe, nullptr, nullptr, SOCK_CLOEXEC);
         if (c < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
-                continue;
-            if (errno == EAGAIN)
-                return ERROR_PIPE_NOT_CONNECTED;
+            if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN)
+                continue;   // poll again (and report in no-wait mode)
             return oserror(errno);
         }
         struct ucred cred;
@@ -313,6 +312,8 @@ APIRET pipewrite(HFILE h, handle *e, const void *buf, ULONG cb, PULONG done)
             *done = cb - left;
             if (errno == EAGAIN)
                 return NO_ERROR;   // non-blocking: what fitted
+            if (errno == EINVAL && e->kind.load() == KIND_PIPESERVER)
+                return ERROR_PIPE_NOT_CONNECTED;
             return oserror(errno);
         }
         p += n;

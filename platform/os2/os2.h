@@ -171,8 +171,11 @@ typedef struct _EAOP2 *PEAOP2;   /* extended attributes: not supported, pass NUL
 /*
  * DosOpen on "\PIPE\NAME" connects to that pipe as its client (for tests and
  * tools): ERROR_FILE_NOT_FOUND while nobody listens.  Any other name is a
- * file, its path translated by os2_translatepath.  Share modes are accepted
- * and not enforced.  DosDelete removes a file, DosMove renames one.
+ * file, its path translated by os2_translatepath; below a drive letter each
+ * part of the path is taken in whatever letter case exists (DOS names
+ * ignore case, and the DOS session writes them in upper case).  Share modes
+ * are accepted and not enforced.  DosDelete removes a file; DosMove renames
+ * one and, as on OS/2, does not replace an existing target.
  */
 APIRET DosOpen(PCSZ pszFileName, PHFILE pHf, PULONG pulAction, ULONG cbFile,
                ULONG ulAttribute, ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2);

@@ -223,7 +223,7 @@ static ssize_t readnow(HFILE h, int kind, char *buf, ULONG cb)
         return recv((int)h, buf, cb, MSG_DONTWAIT);
     int avail = 0;
     if (ioctl((int)h, FIONREAD, &avail) != 0)
-        return -1;
+        return errno == EIO ? 0 : -1;   // EIO: the line has hung up
     if (avail <= 0) {
         // Nothing buffered: tell a hung-up line from a quiet one.
         struct pollfd p = {(int)h, POLLIN, 0};

@@ -43,8 +43,12 @@ static void waitwhilesuspended(threadslot *s)
     sigset_t m;
     pthread_sigmask(SIG_SETMASK, nullptr, &m);
     sigdelset(&m, SIGRESUME);
-    while (s->suspended.load())
+    while (s->suspended.load()) {
         sigsuspend(&m);
+        // Resumed and stopped again before we got to run: say so again.
+        if (s->suspended.load())
+            sem_post(&s->stopped);
+    }
 }
 
 static void onsuspend(int)
@@ -170,12 +174,13 @@ APIRET DosSuspendThread(TID tid)
     threadslot *s = slotof(tid);
     if (!s)
         return ERROR_INVALID_THREADID;
+    // Nothing posted before this point is about this stop: the thread
+    // posts only while it sees the flag set.
+    while (sem_trywait(&s->stopped) == 0) {
+    }
     int was = 0;
     if (!s->suspended.compare_exchange_strong(was, 1))
         return NO_ERROR;   // already stopped
-    // The thread runs, so nothing it posted earlier is about this stop.
-    while (sem_trywait(&s->stopped) == 0) {
-    }
     if (pthread_kill(s->thread, SIGSUSPEND) != 0) {
         s->suspended.store(0);
         return ERROR_INVALID_THREADID;
