@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Throughput of zembhost against socat.
 
-Moves SIZE bytes (default 64 MiB) each way through zembhost between a
+Moves SIZE bytes (default 64 MiB) each way, in several rounds, through zembhost between a
 socketpair COM handle and a client on the node's data pipe, then the same
 through socat between equivalent endpoints (the same kind of socketpair end
 and a Unix-domain socket), and prints MB/s per direction, the
@@ -79,6 +79,23 @@ def transfer(src, dst, size, pid):
     return elapsed, cpu
 
 
+ROUNDS = 3
+
+
+def rounds(caller, data, size, pid):
+    """ROUNDS transfers each way, alternating; the median time of each
+    direction and the CPU seconds of all its rounds per round."""
+    ups, downs = [], []
+    for _ in range(ROUNDS):
+        ups.append(transfer(caller, data, size, pid))
+        downs.append(transfer(data, caller, size, pid))
+
+    def summary(runs):
+        times = sorted(t for t, _ in runs)
+        return times[len(times) // 2], sum(c for _, c in runs) / len(runs)
+    return summary(ups), summary(downs)
+
+
 def run_zembhost(size, work):
     pipedir = os.path.join(work, "pipes")
     os.mkdir(pipedir, 0o700)
@@ -96,8 +113,7 @@ def run_zembhost(size, work):
             n = data.recv(1)[0]
             while n:
                 n -= len(data.recv(n))
-        up = transfer(caller, data, size, p.pid)
-        down = transfer(data, caller, size, p.pid)
+        up, down = rounds(caller, data, size, p.pid)
         sig.sendall(b"\x02")
         p.wait(10)
         return up, down
@@ -115,9 +131,7 @@ def run_socat(size, work):
     relayend.close()
     try:
         data = connect(path)
-        up = transfer(caller, data, size, p.pid)
-        down = transfer(data, caller, size, p.pid)
-        return up, down
+        return rounds(caller, data, size, p.pid)
     finally:
         os.killpg(p.pid, signal.SIGKILL)
         p.wait()
@@ -126,7 +140,10 @@ def run_socat(size, work):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--mib", type=int, default=64)
+    ap.add_argument("--rounds", type=int, default=3)
     args = ap.parse_args()
+    global ROUNDS
+    ROUNDS = max(1, args.rounds)
     size = args.mib << 20
     if not shutil.which("socat"):
         sys.exit("socat is missing (scripts/install-deps.sh test)")
@@ -137,7 +154,8 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
     mb = size / 1e6
-    print(f"host throughput, {args.mib} MiB each way (MB/s = 10^6 bytes/s)")
+    print(f"host throughput, {args.mib} MiB each way, median of {ROUNDS} rounds "
+          f"(MB/s = 10^6 bytes/s)")
     print(f"{'direction':<22}{'zembhost MB/s':>14}{'socat MB/s':>12}{'ratio':>8}"
           f"{'zembhost CPU s/MiB':>20}{'socat CPU s/MiB':>17}")
     for name, (zt, zc), (st, sc) in (("caller -> door (up)", zh[0], so[0]),

@@ -31,12 +31,15 @@ size_t formatlogline(char *buf, size_t buflen, const char *stamp, const char *no
     int n = snprintf(buf, buflen, "%s Port %s : %s%s%s\r\n", stamp, node, a, b, c);
     if (n < 0)
         return 0;
-    if ((size_t)n >= buflen) {
-        // Too long for the buffer: keep the line end so the next line stays whole.
-        n = (int)buflen - 1;
-        buf[n - 2] = '\r';
-        buf[n - 1] = '\n';
-    }
+    if ((size_t)n >= buflen)
+        n = (int)buflen - 1; // too long for the buffer: cut, keeping the line end
+    // Texts from the DOS side (an exec command line) must not be able to end
+    // a line early or forge one: control characters become dots.
+    for (int i = 0; i < n - 2; i++)
+        if ((unsigned char)buf[i] < 0x20 || buf[i] == 0x7f)
+            buf[i] = '.';
+    buf[n - 2] = '\r';
+    buf[n - 1] = '\n';
     return (size_t)n;
 }
 

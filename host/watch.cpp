@@ -65,6 +65,12 @@ int getsignalstr(HPIPE pipe, char *buf)
 
 static void pipebroken(void)
 {
+    // Once the run is ending, main disconnects the pipes itself; the read
+    // that this ends is no news worth a message.
+    if (stopit) {
+        DosSleep(2000);
+        return;
+    }
     writetolog("* Signal Pipe broken, Zembport aborted ?");
     printf("Signal Pipe broken Zembport aborted ?\n");
     fflush(stdout);

@@ -32,6 +32,9 @@ TEST(Hostlog, LineFormatWithRawLeadBytes)
                              "Zembhost Start, Com-Handle=", "5");
     EXPECT_EQ(std::string(line, n),
               "Fri Jan 03 09:05:07 2025 Port 01 : \xD5\xCDZembhost Start, Com-Handle=5\r\n");
+    // Control characters cannot end a line early.
+    n = formatlogline(line, sizeof line, "stamp", "01", LEAD_EVENT, " Exec a\r\nforged\x1b", "");
+    EXPECT_EQ(std::string(line, n), "stamp Port 01 : \xB3 Exec a..forged.\r\n");
     // A line longer than the buffer keeps its line end.
     std::string big(300, 'x');
     char small[64];

@@ -3,7 +3,7 @@ import time
 
 import pytest
 
-from hostutil import SIG_STOP, recv_exact, recv_for, recv_until
+from hostlib import SIG_STOP, recv_exact, recv_for, recv_until
 
 DIALOGUE = (b"\x1b[0m\r*******************************************************\r\n"
             b"Press 'y' to abort Door Session any other key continues\r\n"
@@ -77,8 +77,7 @@ def test_door_output_flows_while_dialogue_waits(start_host, dos):
     host = start_host("-abortkey=24")
     d = dos().connect()
     host.caller.sendall(X + X)
-    recv_until(host.caller, b"continues\r\n")
-    recv_until(host.caller, b"*\r\n")
+    recv_until(host.caller, DIALOGUE)
     d.data.sendall(b"door still talks")
     recv_until(host.caller, b"door still talks")
     host.caller.sendall(b"q")

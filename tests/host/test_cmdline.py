@@ -4,7 +4,7 @@ import subprocess
 
 import pytest
 
-from hostutil import built
+from hostlib import built
 
 USAGE = (
     b"ZEMBHOST v0.5rev1\n"

@@ -1,10 +1,12 @@
 """Fatal events: the handler's log line and its text on handle 2, and the
 process ends as the signal would end it, with no end line."""
+import ctypes
+import os
 import signal
 
 import pytest
 
-from hostutil import LEAD_END, recv_exact, wait_for
+from hostlib import LEAD_END, recv_exact, wait_for
 
 
 @pytest.mark.parametrize("sig,logtext,screen", [
@@ -22,7 +24,13 @@ def test_fatal_event(start_host, dos, sig, logtext, screen):
     d = dos().connect()
     host.caller.sendall(b"x")
     assert recv_exact(d.data, 1) == b"x"
-    host.proc.send_signal(sig)
+    if sig == signal.SIGSEGV:
+        # a fault belongs to the thread that made it: aim it at the main thread
+        libc = ctypes.CDLL(None, use_errno=True)
+        tgkill = {"x86_64": 234, "aarch64": 131}[os.uname().machine]
+        assert libc.syscall(tgkill, host.proc.pid, host.proc.pid, int(sig)) == 0
+    else:
+        host.proc.send_signal(sig)
     rc = host.wait(5)
     assert rc == -sig
     texts = host.loglines()

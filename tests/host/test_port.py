@@ -7,7 +7,8 @@ import time
 
 import pytest
 
-from hostutil import LEAD_END, LEAD_START, SIG_STOP, recv_exact, wait_for
+from hostlib import (LEAD_END, LEAD_EVENT, LEAD_START, SIG_STOP, DosSide, recv_exact,
+                     recv_for, wait_for)
 
 
 def pty_read(fd, n, timeout=5):
@@ -56,12 +57,17 @@ def test_tty_hangup_is_carrier_loss(start_host, dos):
     d = dos().connect()
     os.close(host.caller)
     assert host.wait(4) == 0
-    assert host.loglines()[-2] == b"* Carrier lost"
+    texts = host.loglines()
+    # the line is gone, so giving back its settings may fail and be reported
+    assert b"* Carrier lost" in texts[-3:]
+    assert texts[-1].startswith(LEAD_END)
 
 
 def test_local_mode_keyboard_and_screen(start_host, dos):
     import pty
+    import tty
     master, slave = pty.openpty()
+    tty.setraw(slave)  # no echo of keys typed before the host takes the keyboard
     try:
         host = start_host(com="none", stdin=slave)
         d = dos().connect()
@@ -83,9 +89,19 @@ def test_local_mode_keyboard_and_screen(start_host, dos):
         os.close(slave)
 
 
-def test_data_pipe_time_out(start_host, pipedir):
+def test_pipe_time_outs(start_host, pipedir, tmp_path):
     """Nobody opens the data pipe: after the 40-second budget the run ends
-    without creating the signal pipe, with zero counts and exit code 0."""
+    without creating the signal pipe, with zero counts and exit code 0.  A
+    second host, whose pipe directory cannot be used, runs out of its budget
+    for creating the pipe in the same 40 seconds."""
+    opendir = tmp_path / "open"
+    opendir.mkdir()
+    opendir.chmod(0o755)  # others may enter: refused as a pipe directory
+    other = start_host(node="02", env={"ZEMB_PIPEDIR": str(opendir)})
+    # a third whose DOS side opens the data pipe only
+    half = start_host(node="03")
+    halfdos = DosSide(pipedir, "03")
+    halfdos.data = halfdos._connect("ZEMBOUT.03", 10)
     host = start_host(com="pty")
     before = termios.tcgetattr(host.caller)
     before[6][termios.VMIN], before[6][termios.VTIME] = 1, 0
@@ -100,6 +116,22 @@ def test_data_pipe_time_out(start_host, pipedir):
     ]
     assert b"Timeout-Error connecting Pipe \\PIPE\\ZEMBOUT.01\n" in host.out()
     assert termios.tcgetattr(host.caller) == before
+    assert other.wait(10) == 0
+    assert other.loglines()[1:] == [
+        b"* Timeout-Error creating Pipe \\PIPE\\ZEMBOUT.02",
+        LEAD_END + b"Zembhost ended, bytes sent:      0, bytes received:      0",
+    ]
+    assert b"Timeout-Error creating Pipe \\PIPE\\ZEMBOUT.02\n" in other.out()
+    assert os.listdir(opendir) == []
+    assert half.wait(10) == 0
+    assert half.loglines()[1:] == [
+        LEAD_EVENT + b" Pipe \\PIPE\\ZEMBOUT.03 connected",
+        b"* Timeout-Error connecting Pipe \\PIPE\\ZEMBSIG.03",
+        LEAD_END + b"Zembhost ended, bytes sent:      0, bytes received:      0",
+    ]
+    # the flag paths were never sent: the data pipe just ends
+    assert recv_for(halfdos.data, 1) == b""
+    halfdos.close()
 
 
 REFUSE = r"""

@@ -6,7 +6,7 @@ import threading
 
 import pytest
 
-from hostutil import (LEAD_END, LEAD_EVENT, LEAD_START, SIG_STOP, recv_exact, recv_for,
+from hostlib import (LEAD_END, LEAD_EVENT, LEAD_START, SIG_STOP, recv_exact, recv_for,
                       wait_for)
 
 STAMP = rb"(Sun|Mon|Tue|Wed|Thu|Fri|Sat) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d\d \d\d:\d\d:\d\d \d{4}"

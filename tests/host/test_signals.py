@@ -5,7 +5,7 @@ import time
 
 import pytest
 
-from hostutil import (LEAD_END, LEAD_EVENT, SIG_EXEC, SIG_INACTIVE, SIG_SENDBACK, SIG_STOP,
+from hostlib import (LEAD_END, LEAD_EVENT, SIG_EXEC, SIG_INACTIVE, SIG_SENDBACK, SIG_STOP,
                       recv_exact, recv_for, wait_for)
 
 
@@ -100,7 +100,8 @@ def test_two_flag_directories_last_one_used(start_host, dos, tmp_path):
 
 
 def script(path, body):
-    path.write_text("#!/bin/sh\n" + body)
+    # bash: dash takes only one-digit handle numbers in redirections
+    path.write_text("#!/bin/bash\n" + body)
     path.chmod(0o755)
     return str(path)
 
@@ -108,14 +109,14 @@ def script(path, body):
 def test_exec_request_runs_with_placeholders_and_returns_code(start_host, dos, tmp_path):
     record = tmp_path / "args"
     prog = script(tmp_path / "prog", f'echo "$@" > {record}\nexit 300\n')
-    host = start_host("-abortinactive=5", comfd=9)
+    host = start_host("-abortinactive=5", comfd=47)
     d = dos().connect()
     d.send_signal(SIG_INACTIVE)
     reply = d.exec_request(prog + " %P", "-p%p node%K %k")
     assert reply == 300 & 0xFF
-    assert record.read_text() == "09 -p09 node01 01\n"
+    assert record.read_text() == "47 -p47 node01 01\n"
     texts = host.loglines()
-    cmd = f"{prog} 09 -p09 node01 01".encode()
+    cmd = f"{prog} 47 -p47 node01 01".encode()
     assert texts[-2:] == [LEAD_EVENT + b" Exec " + cmd, LEAD_EVENT + b" Return from Exec "]
     out = host.out()
     assert b"\n Suspending threads: \nExec : '" + cmd + b"'\n\n Resuming threads: \n" in out
@@ -131,8 +132,8 @@ def test_exec_program_owns_the_line_while_it_runs(start_host, dos, tmp_path):
     """The relay threads are stopped: what the caller sends during the exec is
     read by the program through the COM handle, not by the host."""
     got = tmp_path / "got"
-    prog = script(tmp_path / "xfer", f'head -c 4 <&9 > {got}\nprintf done >&9\nexit 3\n')
-    host = start_host(comfd=9)
+    prog = script(tmp_path / "xfer", f'head -c 4 <&47 > {got}\nprintf done >&47\nexit 3\n')
+    host = start_host(comfd=47)
     d = dos().connect()
     host.caller.sendall(b"before")
     assert recv_exact(d.data, 6) == b"before"

@@ -1,33 +1,17 @@
-"""Fixtures for the host's end-to-end tests: zembhost runs as a real process
+"""Helpers for the host's end-to-end tests: zembhost runs as a real process
 with a socketpair (or a pty) as its COM handle, and DosSide plays the DOS
 session through the node's two pipes in the private pipe directory."""
 import os
 import socket
-import subprocess
 import time
 
-import pytest
-
-
-from zembtest import built  # noqa: E402
+from zembtest import BUILD, built, wait_for  # noqa: F401
 
 SIG_INACTIVE, SIG_SENDBACK, SIG_STOP, SIG_EXEC = 0, 1, 2, 3
 
 LEAD_START = b"\xd5\xcd"
 LEAD_EVENT = b"\xb3"
 LEAD_END = b"\xd4\xcd"
-
-
-def wait_for(cond, timeout, what, step=0.05):
-    """Polls cond() until it gives a true value; fails after timeout seconds."""
-    deadline = time.time() + timeout
-    while True:
-        v = cond()
-        if v:
-            return v
-        if time.time() > deadline:
-            raise AssertionError(f"timed out after {timeout}s waiting for {what}")
-        time.sleep(step)
 
 
 def recv_exact(sock, n, timeout=10):
@@ -166,67 +150,3 @@ class Host:
         return self.proc.wait(timeout=timeout)
 
 
-@pytest.fixture
-def start_host(procs, pipedir, tmp_path):
-    """start_host(*args, node="01", com="socket"|"pty"|"none", env=None, comfd=None)
-    runs zembhost NODE HANDLE ARGS... in its own directory."""
-    made = []
-
-    def start(*args, node="01", com="socket", env=None, comfd=None, workdir=None,
-              stdin=subprocess.DEVNULL):
-        wd = workdir or str(tmp_path / f"host-{len(made)}")
-        os.makedirs(wd, exist_ok=True)
-        caller = None
-        pass_fds = ()
-        preexec = None
-        if com == "socket":
-            caller, hostend = socket.socketpair()
-            made.append(hostend)
-            fd = hostend.fileno()
-        elif com == "pty":
-            import pty
-            import tty
-            caller, slave = pty.openpty()
-            # the BBS hands over a line in raw mode, reads waiting for one byte
-            tty.setraw(slave)
-            made.append(slave)
-            fd = slave
-        else:
-            fd = 0
-        handle = str(fd)
-        if fd:
-            if comfd is not None:
-                # the handle number the exec tests put into command lines
-                preexec = lambda: os.dup2(fd, comfd)  # noqa: E731
-                handle = str(comfd)
-            else:
-                pass_fds = (fd,)
-        e = dict(os.environ)
-        e.pop("COMSPEC", None)
-        if env:
-            e.update(env)
-        argv = [built("zembhost"), node, handle] + list(args)
-        with open(os.path.join(wd, "stdout"), "wb") as out, open(os.path.join(wd, "stderr"), "wb") as err:
-            p = procs.start(argv, cwd=wd, env=e, stdin=stdin, stdout=out,
-                            stderr=err, pass_fds=pass_fds, preexec_fn=preexec)
-        # the parent's copy of the host's end must go, or the caller never sees a hangup
-        if com == "socket":
-            made.pop().close()
-        elif com == "pty":
-            os.close(made.pop())
-        return Host(p, wd, caller, node)
-
-    yield start
-
-
-@pytest.fixture
-def dos(pipedir):
-    sides = []
-
-    def make(node="01"):
-        d = DosSide(pipedir, node)
-        sides.append(d)
-        return d
-    yield make
-    for d in sides:
-        d.close()
