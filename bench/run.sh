@@ -1,5 +1,7 @@
 #!/bin/sh
-# Runs every benchmark of the project; each area keeps its own script.
+# Runs the benchmarks from the top of the tree (make bench).  Each has its
+# own script; run one directly for its options (e.g. --mib, --rounds).
 set -e
 cd "$(dirname "$0")/.."
+/usr/bin/python3 bench/host_throughput.py
 /usr/bin/python3 bench/vdm_bench.py

@@ -1,0 +1,159 @@
+#include "relay.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "hostlog.h"
+#include "link.h"
+#include "runstate.h"
+
+static unsigned char outbuffer[RELAYBUF];
+static unsigned char inbuffer[RELAYBUF];
+static KBDKEYINFO keyinfo;
+
+static void toport(const char *text)
+{
+    ULONG written;
+    DosWrite((HFILE)comhandle, (PVOID)text, (ULONG)strlen(text), &written);
+}
+
+void APIENTRY tocom(ULONG)
+{
+    for (;;) {
+        ULONG got = 0;
+        APIRET rc = DosRead(hPipe, outbuffer, RELAYBUF, &got);
+        if (rc != 0 || got == 0) {
+            DosSleep(300);
+            continue;
+        }
+        if (countinactive != 0) {
+            countinactive = 0;
+            printf("active again\n");
+            fflush(stdout);
+            writetolog(LEAD_EVENT, " Door-Output -> inactivity-timer reset");
+        }
+        ULONG written;
+        DosWrite((HFILE)comhandle, outbuffer, got, &written);
+        sentstat += (int32_t)got;
+    }
+}
+
+// Asks the caller whether to end the door after the abort key came twice.
+// Returns 1 when the caller answered y.
+static int abortdialogue(void)
+{
+    toport("\x1b[0m\r*******************************************************\r\n");
+    toport("Press 'y' to abort Door Session any other key continues\r\n");
+    toport("*******************************************************\r\n");
+    unsigned char answer;
+    for (;;) {
+        ULONG got = 0;
+        APIRET rc = DosRead((HFILE)comhandle, &answer, 1, &got);
+        if (stopit)
+            return 0; // the run ends anyway; nobody waits for an answer
+        if (rc != 0) {
+            DosSleep(100); // a dead line answers at once: do not spin on it
+            continue;
+        }
+        if (got == 1 && answer != abortkey)
+            break;
+    }
+    if (answer == 'y' || answer == 'Y') {
+        toport("Aborting Session\r\n");
+        writetolog("* Abort key pressed -> Aborting");
+        stopit = 1;
+        return 1;
+    }
+    toport("Continueing Session\r\n");
+    return 0;
+}
+
+// One pass of reading the port behind the pending bytes; returns the new
+// pending count.
+static ULONG readport(ULONG pending)
+{
+    // With an abort key one byte stays free, so the byte that may follow an
+    // abort key at the end of a read always has its place.
+    ULONG room = RELAYBUF - pending;
+    if (abortkey != 0 && room > 0)
+        room--;
+    if (room == 0) {
+        DosSleep(100); // full: wait for the batch to go out
+        return pending;
+    }
+    unsigned char *pass = inbuffer + pending;
+    ULONG got = 0;
+    APIRET rc = DosRead((HFILE)comhandle, pass, room, &got);
+    int failed = rc != 0;
+    if (!failed && abortkey != 0 && got > 0) {
+        unsigned char *key = (unsigned char *)memchr(pass, abortkey, got);
+        if (key) {
+            if (key == pass + got - 1) {
+                ULONG more = 0;
+                if (DosRead((HFILE)comhandle, pass + got, 1, &more) != 0)
+                    failed = 1;
+                else
+                    got += more;
+            }
+            if (!failed && key + 1 < pass + got && key[1] == abortkey) {
+                if (abortdialogue())
+                    return 0; // aborted: the pass and the pending bytes are dropped
+            }
+        }
+    }
+    if (failed) {
+        DosSleep(100); // a line that has gone fails at once: do not spin on it
+        return pending;
+    }
+    return pending + got;
+}
+
+// One poll of the local keyboard; returns the new pending count.
+static ULONG readkeyboard(ULONG pending)
+{
+    // Keys stay in the keyboard buffer while there is no room for an
+    // extended key, so none is lost while input is held.
+    if (RELAYBUF - pending < 2) {
+        DosSleep(100);
+        return pending;
+    }
+    memset(&keyinfo, 0, sizeof keyinfo);
+    if (KbdCharIn(&keyinfo, IO_NOWAIT, 0) == 0 && (keyinfo.fbStatus & 0xC0)) {
+        if (keyinfo.fbStatus & 0x02) {
+            inbuffer[pending++] = 0;
+            inbuffer[pending++] = keyinfo.chScan;
+        } else {
+            inbuffer[pending++] = keyinfo.chChar;
+        }
+    } else {
+        DosSleep(100);
+    }
+    return pending;
+}
+
+void APIENTRY fromcom(ULONG)
+{
+    ULONG pending = 0;
+    for (;;) {
+        while (haltinput) {
+            inputwaits = 1;
+            DosSleep(500);
+        }
+        inputwaits = 0;
+        if (comhandle != 0)
+            pending = readport(pending);
+        else
+            pending = readkeyboard(pending);
+        if (pending == 0)
+            continue;
+        if (flagdata[0] && !sendback)
+            continue;
+        ULONG written;
+        DosWrite(hPipe, inbuffer, pending, &written);
+        receivedstat += (int32_t)pending;
+        pending = 0;
+        if (flagdata[0])
+            flaginput();
+        sendback = 0;
+    }
+}
