@@ -110,6 +110,8 @@ int takeoptions(int argc, char **argv)
             snprintf(logfilename, sizeof logfilename, "%s", v);
         } else if ((v = optionvalue(arg, "-abortinactive=")) != nullptr) {
             abortinactive = readnumber(v);
+        } else if ((v = optionvalue(arg, "-telnet")) != nullptr && *v == 0) {
+            telnetmode = 1;
         } else if (arg[0] == '-') {
             // unknown options are ignored
         } else {

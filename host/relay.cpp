@@ -3,13 +3,67 @@
 #include <cstdio>
 #include <cstring>
 
+#include <mutex>
+
 #include "hostlog.h"
 #include "link.h"
 #include "runstate.h"
+#include "telnet.h"
 
 static unsigned char outbuffer[RELAYBUF];
 static unsigned char inbuffer[RELAYBUF];
 static KBDKEYINFO keyinfo;
+
+// Telnet mode: the filter's state (fromcom's alone), a buffer for door output
+// with FFh doubled, and a lock so that a negotiation answer from fromcom never
+// lands inside an IAC IAC pair that tocom is writing.
+static telnetstate telnet;
+static unsigned char rawinput[RELAYBUF];
+static unsigned char telnetreply[RELAYBUF * TELNET_REPLY_MAX];
+static unsigned char escapedoutput[RELAYBUF * 2];
+static std::mutex portwrite;
+
+void telnetstart(void)
+{
+    unsigned char greeting[TELNET_GREETING_MAX];
+    size_t len = telnetinit(&telnet, greeting);
+    ULONG written;
+    DosWrite((HFILE)comhandle, greeting, (ULONG)len, &written);
+}
+
+// Reads the port like DosRead; in telnet mode the bytes are the caller's data
+// with the telnet commands taken out and answered.
+static APIRET readcaller(unsigned char *buf, ULONG size, ULONG *got)
+{
+    if (!telnetmode)
+        return DosRead((HFILE)comhandle, buf, size, got);
+    ULONG raw = 0;
+    APIRET rc = DosRead((HFILE)comhandle, rawinput, size, &raw);
+    *got = 0;
+    if (rc != 0)
+        return rc;
+    size_t replylen = 0;
+    *got = (ULONG)telnetfilter(&telnet, rawinput, raw, buf, telnetreply, &replylen);
+    if (replylen > 0) {
+        std::lock_guard<std::mutex> hold(portwrite);
+        ULONG written;
+        DosWrite((HFILE)comhandle, telnetreply, (ULONG)replylen, &written);
+    }
+    return 0;
+}
+
+// Writes door output to the port; in telnet mode FFh goes out doubled.
+static void writecaller(const unsigned char *buf, ULONG len)
+{
+    ULONG written;
+    if (!telnetmode) {
+        DosWrite((HFILE)comhandle, (PVOID)buf, len, &written);
+        return;
+    }
+    size_t n = telnetescape(buf, len, escapedoutput);
+    std::lock_guard<std::mutex> hold(portwrite);
+    DosWrite((HFILE)comhandle, escapedoutput, (ULONG)n, &written);
+}
 
 static void toport(const char *text)
 {
@@ -32,8 +86,7 @@ void APIENTRY tocom(ULONG)
             fflush(stdout);
             writetolog(LEAD_EVENT, " Door-Output -> inactivity-timer reset");
         }
-        ULONG written;
-        DosWrite((HFILE)comhandle, outbuffer, got, &written);
+        writecaller(outbuffer, got);
         sentstat += (int32_t)got;
     }
 }
@@ -48,7 +101,7 @@ static int abortdialogue(void)
     unsigned char answer;
     for (;;) {
         ULONG got = 0;
-        APIRET rc = DosRead((HFILE)comhandle, &answer, 1, &got);
+        APIRET rc = readcaller(&answer, 1, &got);
         if (stopit)
             return 0; // the run ends anyway; nobody waits for an answer
         if (rc != 0) {
@@ -83,14 +136,14 @@ static ULONG readport(ULONG pending)
     }
     unsigned char *pass = inbuffer + pending;
     ULONG got = 0;
-    APIRET rc = DosRead((HFILE)comhandle, pass, room, &got);
+    APIRET rc = readcaller(pass, room, &got);
     int failed = rc != 0;
     if (!failed && abortkey != 0 && got > 0) {
         unsigned char *key = (unsigned char *)memchr(pass, abortkey, got);
         if (key) {
             if (key == pass + got - 1) {
                 ULONG more = 0;
-                if (DosRead((HFILE)comhandle, pass + got, 1, &more) != 0)
+                if (readcaller(pass + got, 1, &more) != 0)
                     failed = 1;
                 else
                     got += more;

@@ -11,4 +11,7 @@
 void APIENTRY tocom(ULONG arg);
 void APIENTRY fromcom(ULONG arg);
 
+// Telnet mode: offers the caller binary mode, suppress go-ahead and echo.
+void telnetstart(void);
+
 #endif

@@ -4,6 +4,7 @@ int32_t comhandle = 0;
 char nodeno[NODENO_MAX + 1] = "";
 uint8_t abortkey = 0;
 int32_t abortinactive = 0;
+uint8_t telnetmode = 0;
 std::atomic<int32_t> countinactive{0};
 char logfilename[LOGNAME_MAX + 1] = "ZEMBHOST.LOG";
 const int32_t connecttimeout = 40000;

@@ -18,6 +18,7 @@ extern int32_t comhandle;                       // COM port handle; 0 = local mo
 extern char nodeno[NODENO_MAX + 1];             // node id as typed
 extern uint8_t abortkey;                        // abort key; 0 = none
 extern int32_t abortinactive;                   // inactivity limit; 0 = never
+extern uint8_t telnetmode;                      // -telnet: the caller speaks telnet on the port
 extern std::atomic<int32_t> countinactive;      // inactivity signals since last activity
 extern char logfilename[LOGNAME_MAX + 1];       // log path; empty = no log
 extern const int32_t connecttimeout;            // ms budget for creating, and for connecting, a pipe

@@ -116,6 +116,9 @@ int main(int argc, char **argv)
     makerelaydcb(&mydcb);
     setdcb(&mydcb);
     getdcb(&mydcb);
+    // A telnet caller negotiates while the DOS side is still starting.
+    if (telnetmode && comhandle != 0)
+        telnetstart();
 
     writetolog(LEAD_START, "Zembhost Start, Com-Handle=", argv[2]);
     printf("ZEMBHOST v0.5rev1\n");
