@@ -1,3 +1,18 @@
 #!/bin/sh
-# Runs the host in local mode until the DOS side is there to talk to.
-echo "zembhost is built in build/. The DOS session is not built yet; see README.md."
+# Runs the system for a person to try: a node launcher that hands telnet
+# callers to our sample doors, or (LOCAL=1) one node in this terminal.
+set -e
+BUILD=${BUILD:-build}
+./scripts/install-deps.sh demo
+if [ -n "$LOCAL" ]; then
+    # Local mode: the host takes this terminal's keyboard and screen (COM handle 0),
+    # the DOS session runs headless behind it. Door: FOSSDOOR.BAT, or DOOR=screen.
+    export ZEMB_PIPEDIR=$(mktemp -d)
+    trap 'kill $vdm 2>/dev/null; rm -rf "$ZEMB_PIPEDIR"' EXIT INT TERM
+    if [ "$DOOR" = screen ]; then dos="ZEMBDOOR 01 SCRNDOOR.COM"; else dos="ZEMBPORT 01 FOSSDOOR.BAT"; fi
+    "$BUILD/zembvdm" --dir "$BUILD/dos" -- $dos >/dev/null 2>&1 &
+    vdm=$!
+    "$BUILD/zembhost" 01 0 -log="$BUILD/ZEMBHOST.LOG"
+    exit 0
+fi
+exec "$BUILD/zembnode" ${PORT:+--listen 127.0.0.1:$PORT}

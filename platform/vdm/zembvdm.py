@@ -10,7 +10,8 @@ programs reach the host's pipes in $ZEMB_PIPEDIR (default /tmp/zemb-<uid>).
 
 Exit status: the DOS command's errorlevel (0-255); 255 also when a program
 ends the session with INT 19h (DOSBox prints "Reboot requested"); 125 when the
-DOS session could not be started or failed; 128+N when ended by signal N.
+DOS session could not be started or failed; 127 when DOS found no such
+command; 128+N when ended by signal N.
 """
 import ctypes
 import os
@@ -26,6 +27,7 @@ DOSBOX = os.path.join(HERE, "dosbox")
 DOSDIR = os.path.join(HERE, "dos")
 SYSTEM_DRIVE = "Y"
 EXIT_FAILED = 125
+EXIT_NOCOMMAND = 127
 # DOS drive letters the session uses itself: C (the door), Y (ours), Z (DOSBox).
 RESERVED_DRIVES = ("C", SYSTEM_DRIVE, "Z")
 PR_SET_PDEATHSIG = 1
@@ -255,6 +257,8 @@ def main():
         return EXIT_FAILED
     if rc == EXIT_FAILED:
         sys.stderr.write("zembvdm: the DOS session reported a fatal error (or errorlevel 125)\n")
+    elif rc == EXIT_NOCOMMAND:
+        sys.stderr.write("zembvdm: DOS found no such command: %s (or errorlevel 127)\n" % command)
     return rc
 
 

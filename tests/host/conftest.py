@@ -2,11 +2,9 @@
 import os
 import socket
 import subprocess
-import sys
 
 import pytest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from hostlib import DosSide, Host, built  # noqa: E402
 
 

@@ -3,36 +3,15 @@ with a socketpair (or a pty) as its COM handle, and DosSide plays the DOS
 session through the node's two pipes in the private pipe directory."""
 import os
 import socket
-import subprocess
-import sys
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-BUILD = os.environ.get("ZEMB_BUILD", os.path.join(ROOT, "build"))
-
-
-def built(name):
-    path = os.path.join(BUILD, name)
-    assert os.path.exists(path), f"{path} is not built (run make)"
-    return path
+from zembtest import BUILD, built, wait_for  # noqa: F401
 
 SIG_INACTIVE, SIG_SENDBACK, SIG_STOP, SIG_EXEC = 0, 1, 2, 3
 
 LEAD_START = b"\xd5\xcd"
 LEAD_EVENT = b"\xb3"
 LEAD_END = b"\xd4\xcd"
-
-
-def wait_for(cond, timeout, what, step=0.05):
-    """Polls cond() until it gives a true value; fails after timeout seconds."""
-    deadline = time.time() + timeout
-    while True:
-        v = cond()
-        if v:
-            return v
-        if time.time() > deadline:
-            raise AssertionError(f"timed out after {timeout}s waiting for {what}")
-        time.sleep(step)
 
 
 def recv_exact(sock, n, timeout=10):

@@ -57,7 +57,7 @@ class HostPipe:
         self.path = os.path.join(pipedir, name.upper())
         self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.listener.bind(self.path)
-        self.listener.listen(1)
+        self.listener.listen(4)
         self.conn = None
 
     def accept(self, timeout=20):

@@ -21,9 +21,27 @@ def test_errorlevel_is_the_exit_status(session):
     assert session.run("EXITCODE") == 42
 
 
+def test_a_command_dos_cannot_find_is_no_success(session):
+    p = session.start("NOSUCHPR")
+    _, err = p.communicate(timeout=30)
+    assert p.returncode == 127
+    assert b"no such command" in err
+
+
 def test_open_while_nobody_listens_gives_error_2(session):
     # 3Ch, 3Dh, 5Bh and 6Ch all answer error 2; the errorlevel is that code.
     assert session.run("OPENERR") == 2
+
+
+def test_opens_by_open_create_new_and_extended_open(session, hostpipe):
+    pipe = hostpipe("OPEN")
+    p = session.start("OPENALL")
+    for digit in (b"1", b"2", b"3"):
+        conn = pipe.accept()
+        assert pipe.recvexact(1) == digit
+        assert conn.recv(1) == b""      # closed after its byte
+        conn.close()
+    assert p.wait(timeout=20) == 0
 
 
 # Both CPU cores of the emulator: dynamic (the default, cycles=max) and normal.

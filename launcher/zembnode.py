@@ -1,0 +1,199 @@
+#!/usr/bin/python3
+"""zembnode: a small stand-in for a BBS that hands telnet callers to doors.
+
+It listens for callers, gives each one a free node id, and starts that
+node's two halves: zembhost with the caller's socket as the COM handle, and
+zembvdm running ZEMBPORT (a FOSSIL door) or ZEMBDOOR (a screen door) in a DOS
+session. A node ends when its host ends; its DOS session is given a few
+seconds to follow and is then stopped. Ctrl+C ends every node and the
+launcher."""
+import argparse
+import os
+import select
+import signal
+import socket
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# How long a DOS session may run on after its host has ended: ZEMBPORT's
+# link watchdog restarts the DOS machine about 30 s after the link is lost,
+# but the door usually ends at once when it sees the carrier gone.
+SESSION_GRACE = 35.0
+# How long a host may run on after its DOS session has ended: it notices
+# the closed signal pipe within about two seconds.
+HOST_GRACE = 5.0
+
+
+def say(text):
+    print(time.strftime("%H:%M:%S ") + text, flush=True)
+
+
+def parse_addr(text):
+    host, _, port = text.rpartition(":")
+    return (host or "127.0.0.1", int(port))
+
+
+class Node:
+    """One caller's run: the host, its DOS session and the times they ended."""
+
+    def __init__(self, nodeid, kind, peer, host, vdm):
+        self.nodeid = nodeid
+        self.kind = kind
+        self.peer = peer
+        self.host = host
+        self.vdm = vdm
+        self.started = time.time()
+        self.host_ended = None
+        self.vdm_ended = None
+
+
+def stop_group(proc, sig):
+    if proc.poll() is None:
+        try:
+            os.killpg(proc.pid, sig)
+        except ProcessLookupError:
+            pass
+
+
+class Launcher:
+    def __init__(self, args):
+        self.args = args
+        self.nodes = {}
+        self.listeners = {}
+
+    def free_nodeid(self):
+        for n in range(1, self.args.max_nodes + 1):
+            nodeid = "%02d" % n
+            if nodeid not in self.nodes:
+                return nodeid
+        return None
+
+    def listen(self, addr, kind):
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        s.bind(addr)
+        s.listen(8)
+        self.listeners[s] = kind
+        return s
+
+    def start_node(self, conn, peer, kind):
+        nodeid = self.free_nodeid()
+        if nodeid is None:
+            conn.sendall(b"\r\nAll nodes are busy, please call again later.\r\n")
+            conn.close()
+            say("caller %s:%d turned away: all %d nodes busy" % (peer[0], peer[1], self.args.max_nodes))
+            return
+        a = self.args
+        fd = conn.fileno()
+        host_cmd = [a.zembhost, nodeid, str(fd), "-telnet"]
+        if a.abortinactive:
+            host_cmd.append("-abortinactive=%d" % a.abortinactive)
+        host_cmd.append("-log=" + a.log)
+        if kind == "screen":
+            dos_cmd = ["ZEMBDOOR", nodeid] + a.screen_door.split()
+        else:
+            dos_cmd = ["ZEMBPORT", nodeid] + a.fossil_door.split()
+        vdm_cmd = [a.zembvdm, "--dir", a.door_dir, "--"] + dos_cmd
+        out = subprocess.DEVNULL if not a.verbose else None
+        host = subprocess.Popen(host_cmd, pass_fds=(fd,), stdin=subprocess.DEVNULL,
+                                stdout=out, stderr=out, start_new_session=True)
+        conn.close()  # the host owns the line now
+        vdm = subprocess.Popen(vdm_cmd, stdin=subprocess.DEVNULL, stdout=out, stderr=out,
+                               start_new_session=True)
+        self.nodes[nodeid] = Node(nodeid, kind, peer, host, vdm)
+        say("node %s: %s door for caller %s:%d" % (nodeid, kind, peer[0], peer[1]))
+
+    def reap(self):
+        now = time.time()
+        for nodeid, node in list(self.nodes.items()):
+            if node.host_ended is None and node.host.poll() is not None:
+                node.host_ended = now
+            if node.vdm_ended is None and node.vdm.poll() is not None:
+                node.vdm_ended = now
+            if node.host_ended is not None and node.vdm_ended is None \
+                    and now - node.host_ended > SESSION_GRACE:
+                stop_group(node.vdm, signal.SIGKILL)
+            if node.vdm_ended is not None and node.host_ended is None \
+                    and now - node.vdm_ended > HOST_GRACE:
+                stop_group(node.host, signal.SIGTERM)
+            if node.host_ended is not None and node.vdm_ended is not None:
+                del self.nodes[nodeid]
+                say("node %s: ended after %.1f s (host exit %s, DOS session exit %s)" % (
+                    nodeid, now - node.started, node.host.returncode, node.vdm.returncode))
+
+    def stop_all(self):
+        for node in self.nodes.values():
+            stop_group(node.host, signal.SIGTERM)
+            stop_group(node.vdm, signal.SIGTERM)
+        deadline = time.time() + 5
+        for node in self.nodes.values():
+            for p in (node.host, node.vdm):
+                try:
+                    p.wait(timeout=max(0.1, deadline - time.time()))
+                except subprocess.TimeoutExpired:
+                    stop_group(p, signal.SIGKILL)
+                    p.wait(timeout=5)
+        self.nodes.clear()
+
+    def run(self):
+        a = self.args
+        self.listen(parse_addr(a.listen), "fossil")
+        if a.screen_listen:
+            self.listen(parse_addr(a.screen_listen), "screen")
+        for s, kind in self.listeners.items():
+            host, port = s.getsockname()[:2]
+            say("%s door: connect with `telnet %s %d`" % (
+                "FOSSIL" if kind == "fossil" else "screen", "localhost" if host == "127.0.0.1" else host, port))
+        say("Ctrl+C ends the launcher and its nodes.")
+        while True:
+            ready, _, _ = select.select(list(self.listeners), [], [], 0.25)
+            for s in ready:
+                conn, peer = s.accept()
+                self.start_node(conn, peer, self.listeners[s])
+            self.reap()
+
+
+def main():
+    build = os.environ.get("ZEMB_BUILD", HERE)
+    p = argparse.ArgumentParser(description="Hands telnet callers to DOS doors, one node each.")
+    p.add_argument("--listen", default="127.0.0.1:2323", help="address:port for the FOSSIL door (default %(default)s)")
+    p.add_argument("--screen-listen", default="127.0.0.1:2324",
+                   help="address:port for the screen door; empty for none (default %(default)s)")
+    p.add_argument("--max-nodes", type=int, default=8, help="most callers at once (default %(default)s)")
+    p.add_argument("--door-dir", default=os.path.join(build, "dos"), help="directory mounted as C: in the DOS session")
+    p.add_argument("--fossil-door", default="FOSSDOOR.BAT", help="FOSSIL door command line (default %(default)s)")
+    p.add_argument("--screen-door", default="SCRNDOOR.COM", help="screen door command line (default %(default)s)")
+    p.add_argument("--abortinactive", type=int, default=0, help="zembhost -abortinactive= for each node")
+    p.add_argument("--log", default=os.path.join(build, "ZEMBHOST.LOG"), help="host log shared by all nodes")
+    p.add_argument("--zembhost", default=os.path.join(build, "zembhost"))
+    p.add_argument("--zembvdm", default=os.path.join(build, "zembvdm"))
+    p.add_argument("--verbose", action="store_true", help="show the hosts' and DOS sessions' own output")
+    args = p.parse_args()
+    if not 1 <= args.max_nodes <= 99:
+        p.error("--max-nodes must be 1 to 99")
+
+    launcher = Launcher(args)
+    stopping = []
+
+    def on_signal(signum, frame):
+        stopping.append(signum)
+        raise KeyboardInterrupt
+
+    signal.signal(signal.SIGTERM, on_signal)
+    try:
+        launcher.run()
+    except KeyboardInterrupt:
+        say("stopping: ending %d node(s)" % len(launcher.nodes))
+    except OSError as e:
+        print("zembnode: %s" % e, file=sys.stderr)
+        launcher.stop_all()
+        return 1
+    launcher.stop_all()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
