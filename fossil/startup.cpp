@@ -30,8 +30,9 @@ static void pipename(char *out, const char *prefix, const char *node)
 
 bool startup()
 {
-    const char *argv[40];
-    int argc = getargs(argv, 40);
+    // A command tail of 126 characters holds at most 63 words.
+    const char *argv[64];
+    int argc = getargs(argv, 64);
     portargs a;
     parseportargs(argc, argv, &a);
     if (a.usage) {

@@ -71,3 +71,8 @@ SECTIONS
    must stay below the start-up code, and that code within the segment. */
 ASSERT(__heap_start + 0x1000 <= INITBASE, "ZEMBPORT's resident part reaches its start-up code")
 ASSERT(__startup_end <= 0xFC00, "ZEMBPORT no longer fits in 64 KB")
+
+/* While the door runs ZEMBPORT should hold at most 16 KB of conventional
+   memory: PSP, code, data, BSS and stack must stay below that, leaving the
+   swap buffers and the environment as the only additions. */
+ASSERT(__heap_start <= 0x4000, "ZEMBPORT's resident part is larger than 16 KB")
