@@ -10,6 +10,7 @@ IF ERRORLEVEL 11 GOTO END
 IF ERRORLEVEL 10 GOTO RUN
 GOTO END
 :RUN
+IF "%1"=="" GOTO NOPROG
 ZEMBRUN %1 %2 %3 %4 %5 %6 %7 %8 %9
 REM errorlevel to decimal digits.  IF ERRORLEVEL n is true for n or more
 REM and takes n modulo 256, so the tests above 255 are left out; FOR is not
@@ -59,5 +60,8 @@ FOSSDOOR RESULT %H%%T%%U%
 SET H=
 SET T=
 SET U=
+GOTO MENU
+:NOPROG
+FOSSDOOR SAY No native program was named on the batch's command line.
 GOTO MENU
 :END

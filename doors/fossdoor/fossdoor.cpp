@@ -234,6 +234,7 @@ static const char menu[] =
 
 static void showstatus()
 {
+    drain(182);                    // what the door wrote so far is out first
     uint16_t s = fossilstatus();
     sayf("\r\nStatus word %04XH:", s);
     if (s & ST_DCD)

@@ -8,14 +8,7 @@ import tempfile
 
 import pytest
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-BUILD = os.environ.get("ZEMB_BUILD", os.path.join(ROOT, "build"))
-
-
-def built(name):
-    path = os.path.join(BUILD, name)
-    assert os.path.exists(path), f"{path} is not built (run make)"
-    return path
+from dosrthelpers import BUILD, built
 
 
 class DosDrive:

@@ -33,18 +33,25 @@ void setvect(uint8_t n, farptr v)
 
 static char argcopy[128];
 
+// Words are runs of characters above the blank; blanks, tabs and other
+// control characters separate them.  No quoting, as DOS has none.
+static bool separator(char c)
+{
+    return (unsigned char)c <= ' ';
+}
+
 int getargs(const char **argv, int max)
 {
     strcopy(argcopy, cmdtail(), sizeof argcopy);
     int argc = 0;
     char *p = argcopy;
     while (*p && argc < max) {
-        while (*p == ' ' || *p == '\t')
+        while (*p && separator(*p))
             p++;
         if (!*p)
             break;
         argv[argc++] = p;
-        while (*p && *p != ' ' && *p != '\t')
+        while (*p && !separator(*p))
             p++;
         if (*p)
             *p++ = 0;

@@ -182,7 +182,8 @@ void idlerequest(uint32_t ms);
 // The command tail as DOS gave it (copied at start-up, before any DOS call
 // could overwrite the default DTA), NUL-terminated, without the CR.
 const char *cmdtail();
-// Splits the command tail at blanks and tabs into at most max arguments.
+// Splits the command tail into at most max words (runs of characters above
+// the blank; blanks, tabs and other control characters separate them).
 // The texts live in a program-wide copy; argv[i] stay valid.  Returns argc
 // (the program name is not counted: argv[0] is the first argument).
 int getargs(const char **argv, int max);

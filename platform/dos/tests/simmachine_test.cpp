@@ -234,12 +234,14 @@ TEST_F(SimMachine, InterruptHookAndFarAccessToOwnData)
 
 TEST_F(SimMachine, ArgumentsEnvironmentAndExit)
 {
-    simsetcmdtail("  -FAST  01\tdoor.bat x");
+    simsetcmdtail("  -FAST  01\tdoor.bat\x01\xe9t\xe9");
     const char *argv[3];
     ASSERT_EQ(3, getargs(argv, 3));
     EXPECT_STREQ("-FAST", argv[0]);
     EXPECT_STREQ("01", argv[1]);
-    EXPECT_STREQ("door.bat", argv[2]);
+    EXPECT_STREQ("door.bat", argv[2]) << "a control character separates words";
+    ASSERT_EQ(4, getargs(argv, 4));
+    EXPECT_STREQ("\xe9t\xe9", argv[3]) << "characters above 7Fh belong to words";
 
     simsetenv({"PATH=Z:\\", "COMSPEC=Z:\\COMMAND.COM"});
     char v[8];
