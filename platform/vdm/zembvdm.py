@@ -104,7 +104,7 @@ def extra_drives():
 
 def pipedir():
     d = os.environ.get("ZEMB_PIPEDIR")
-    return d if d else "/tmp/zemb-%d" % os.getuid()
+    return d if d else "/tmp/zemb-%d" % os.geteuid()
 
 
 def warn_if_pipedir_shared(d):
@@ -113,7 +113,7 @@ def warn_if_pipedir_shared(d):
         st = os.lstat(d)
     except FileNotFoundError:
         return
-    if not stat.S_ISDIR(st.st_mode) or st.st_uid != os.getuid() or st.st_mode & 0o077:
+    if not stat.S_ISDIR(st.st_mode) or st.st_uid != os.geteuid() or st.st_mode & 0o077:
         sys.stderr.write("zembvdm: warning: pipe directory %s is not private to this user "
                          "(mode 0700, owned by us); DOS programs cannot open pipes there\n" % d)
 

@@ -33,10 +33,10 @@ class Session:
         self.procs = procs
         self.dosprogs = dosprogs
 
-    def start(self, command, env=None, args=()):
+    def start(self, command, env=None, args=(), dir=None):
         e = dict(os.environ)
         e.update(env or {})
-        return self.procs.start([built("zembvdm"), "--dir", self.dosprogs, *args, "--", command],
+        return self.procs.start([built("zembvdm"), "--dir", dir or self.dosprogs, *args, "--", command],
                                 env=e, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
     def run(self, command, timeout=30, **kw):

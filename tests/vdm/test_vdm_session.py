@@ -75,6 +75,34 @@ def test_one_mib_each_way_byte_exact(session, hostpipe, args):
     assert p.wait(timeout=20) == BROKEN_PIPE
 
 
+def test_write_after_the_host_closed_fails_with_broken_pipe(session, hostpipe):
+    pipe = hostpipe("WRITE")
+    p = session.start("WRITEBRK")
+    conn = pipe.accept()
+    pipe.recvexact(100000)
+    conn.close()
+    # DOSBox lives on (no SIGPIPE) and the DOS program sees error 109.
+    assert p.wait(timeout=20) == BROKEN_PIPE
+
+
+def test_shell_redirection_reads_and_writes_pipes(session, hostpipe, tmp_path):
+    # Standard input and output redirected to pipes reach them through
+    # DOS's generic file calls, not 3Fh/40h: TYPE reads, ECHO writes.
+    inpipe = hostpipe("TYPEIN")
+    outpipe = hostpipe("ECHOOUT")
+    p = session.start("TYPE \\PIPE\\TYPEIN > C:\\TYPED.TXT", dir=str(tmp_path))
+    conn = inpipe.accept()
+    conn.sendall(b"hello through a pipe")
+    conn.close()
+    assert p.wait(timeout=20) == 0
+    assert (tmp_path / "TYPED.TXT").read_bytes() == b"hello through a pipe"
+
+    p = session.start("ECHO hello> \\PIPE\\ECHOOUT", dir=str(tmp_path))
+    conn = outpipe.accept()
+    assert outpipe.recvexact(7) == b"hello\r\n"
+    assert p.wait(timeout=20) == 0
+
+
 def test_peek_counts_states_and_ioctl(session, hostpipe):
     pipe = hostpipe("PEEK")
     p = session.start("PEEK")

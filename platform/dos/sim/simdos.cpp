@@ -30,7 +30,7 @@ struct simfile {
 
 static const int MAXHANDLES = 20;
 static simfile files[MAXHANDLES];
-static std::string root = ".";
+static std::string root = ".";      // set by simsetroot(), "." after simreset()
 static uint8_t defaultdta[128];
 static uint8_t *dta = defaultdta;
 
@@ -43,6 +43,7 @@ void simfiles_reset()
     }
     dta = defaultdta;
     memset(defaultdta, 0, sizeof defaultdta);
+    root = ".";
 }
 
 void simsetroot(const char *dir)

@@ -70,6 +70,7 @@ void simreset()
     sim.readtimeoutms = 10000;
     sim.cmdtail[0] = 0;
     sim.lastexitcode = 0;
+    sim.heapused = 0;
     // BIOS data area
     pokew(BIOSSEG, BDA_KBSTART, 0x1E);
     pokew(BIOSSEG, BDA_KBEND, 0x3E);
