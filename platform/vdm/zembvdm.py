@@ -176,7 +176,9 @@ def config(opts, command):
     lines += [
         "C:",
         "path %s:\\;Z:\\" % SYSTEM_DRIVE,
-        command,
+        # The autoexec is a batch file: doubled, a percent sign stays literal,
+        # as on the DOS prompt.
+        command.replace("%", "%%"),
         "exit",
     ]
     return "\n".join(lines) + "\n"
