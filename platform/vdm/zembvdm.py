@@ -15,12 +15,10 @@ command; 128+N when ended by signal N.
 """
 import ctypes
 import os
-import shutil
 import signal
 import stat
 import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.realpath(__file__))
 DOSBOX = os.path.join(HERE, "dosbox")
@@ -178,7 +176,9 @@ def config(opts, command):
     lines += [
         "C:",
         "path %s:\\;Z:\\" % SYSTEM_DRIVE,
-        command,
+        # The autoexec is a batch file: doubled, a percent sign stays literal,
+        # as on the DOS prompt.
+        command.replace("%", "%%"),
         "exit",
     ]
     return "\n".join(lines) + "\n"
@@ -193,7 +193,22 @@ def set_pdeathsig():
         pass
 
 
+LOG_KEEP = 65536
+
+
 def main():
+    child = None
+    ended_by = []
+
+    def stop(signum, _frame):
+        ended_by.append(signum)
+        if child is not None and child.poll() is None:
+            child.terminate()
+
+    # First of all, so that no signal can leave DOSBox behind.
+    for s in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(s, stop)
+
     opts, command = parse(sys.argv[1:])
     if "\r" in command or "\n" in command:
         fail("the DOS command line may not contain line breaks")
@@ -204,54 +219,44 @@ def main():
         usage()
     if not os.access(DOSBOX, os.X_OK):
         fail("cannot start the DOS session: %s is missing (run make)" % DOSBOX)
-    conf = config(opts, command)
+    conf = config(opts, command).encode()
     warn_if_pipedir_shared(pipedir())
 
-    tmp = tempfile.mkdtemp(prefix="zembvdm-")
-    child = None
-    ended_by = []
-
-    def stop(signum, _frame):
-        ended_by.append(signum)
-        if child is not None and child.poll() is None:
-            child.terminate()
-
-    for s in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-        signal.signal(s, stop)
-    try:
-        path = os.path.join(tmp, "dosbox.conf")
-        with open(path, "w") as f:
-            f.write(conf)
-        env = dict(os.environ)
-        # DOSBox keeps its own settings under $HOME; the session's live in tmp.
-        env["HOME"] = tmp
-        if not opts["window"]:
-            env["SDL_VIDEODRIVER"] = "dummy"
-            env["SDL_AUDIODRIVER"] = "dummy"
-        # DOSBox's console chatter is kept and shown only when the session fails.
-        log = open(os.path.join(tmp, "dosbox.log"), "w+")
-        try:
-            child = subprocess.Popen([DOSBOX, "-conf", path], cwd=tmp, env=env,
-                                     stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                                     preexec_fn=set_pdeathsig)
-        except OSError as e:
-            fail("cannot start the DOS session: %s" % e)
-        if ended_by:
-            child.terminate()
-        while True:
-            try:
-                rc = child.wait()
-                break
-            except InterruptedError:
-                continue
-        if rc < 0 or rc == EXIT_FAILED:
-            log.seek(0)
-            sys.stderr.write(log.read())
-        log.close()
-    finally:
-        shutil.rmtree(tmp, ignore_errors=True)
+    # The configuration reaches DOSBox through a pipe that it reads once at
+    # start, so the session leaves no file behind, even when killed outright.
+    confread, confwrite = os.pipe()
+    os.write(confwrite, conf)      # far below a pipe's capacity
+    os.close(confwrite)
+    env = dict(os.environ)
+    if not opts["window"]:
+        env["SDL_VIDEODRIVER"] = "dummy"
+        env["SDL_AUDIODRIVER"] = "dummy"
     if ended_by:
         return 128 + ended_by[0]
+    try:
+        # DOSBox's console chatter is kept and shown only when the session fails.
+        child = subprocess.Popen([DOSBOX, "-conf", "/dev/fd/%d" % confread], env=env,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, pass_fds=(confread,),
+                                 preexec_fn=set_pdeathsig)
+    except OSError as e:
+        fail("cannot start the DOS session: %s" % e)
+    finally:
+        os.close(confread)
+    if ended_by:
+        child.terminate()
+    log = b""
+    while True:
+        chunk = child.stdout.read1(65536)
+        if not chunk:
+            break
+        log = (log + chunk)[-LOG_KEEP:]
+    rc = child.wait()
+
+    if ended_by:
+        return 128 + ended_by[0]
+    if rc < 0 or rc == EXIT_FAILED:
+        sys.stderr.write(log.decode("latin-1"))
     if rc < 0:
         sys.stderr.write("zembvdm: the DOS session died of signal %d\n" % -rc)
         return EXIT_FAILED

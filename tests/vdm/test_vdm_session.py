@@ -97,9 +97,10 @@ def test_shell_redirection_reads_and_writes_pipes(session, hostpipe, tmp_path):
     assert p.wait(timeout=20) == 0
     assert (tmp_path / "TYPED.TXT").read_bytes() == b"hello through a pipe"
 
-    p = session.start("ECHO hello> \\PIPE\\ECHOOUT", dir=str(tmp_path))
+    # The command line is taken as typed: no batch variables (%PATH%).
+    p = session.start("ECHO 50% %PATH%> \\PIPE\\ECHOOUT", dir=str(tmp_path))
     conn = outpipe.accept()
-    assert outpipe.recvexact(7) == b"hello\r\n"
+    assert outpipe.recvexact(12) == b"50% %PATH%\r\n"
     assert p.wait(timeout=20) == 0
 
 
