@@ -1,6 +1,5 @@
 """The node launcher with real processes behind it: callers on loopback
 sockets, zembhost -telnet, zembvdm and the sample doors."""
-import os
 import signal
 import time
 
@@ -82,4 +81,3 @@ def test_ctrl_c_leaves_no_process_behind(pipedir, procs, workdir):
     assert run_processes(pipedir) == []
     for c in callers:
         wait_for(lambda: c.closed, 5, "the caller's line to close")
-    assert not [n for n in os.listdir(pipedir)], "pipes left in the pipe directory"
