@@ -184,6 +184,9 @@ def main():
     def on_signal(signum, frame):
         raise KeyboardInterrupt
 
+    # SIGINT explicitly too: a launcher started in the background by a shell
+    # script inherits it ignored
+    signal.signal(signal.SIGINT, on_signal)
     signal.signal(signal.SIGTERM, on_signal)
     try:
         run(args)
