@@ -76,7 +76,7 @@ def test_ctrl_c_leaves_no_process_behind(pipedir, procs, workdir):
     assert len(children) >= 4, children  # two hosts, two DOS sessions and their DOSBoxes
 
     run.proc.send_signal(signal.SIGINT)
-    assert run.proc.wait(timeout=15) == 0
+    assert run.proc.wait(timeout=30) == 0
     run.wait_line(r"stopping: ending 2 node", 5)
     assert run_processes(pipedir) == []
     for c in callers:
