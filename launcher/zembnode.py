@@ -9,10 +9,12 @@ to follow and is then stopped. Ctrl+C ends every node and the launcher."""
 import argparse
 import os
 import select
+import shutil
 import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -96,6 +98,11 @@ def start_node(a, conn, peer, kind):
     say("node %s: %s door for caller %s:%d" % (nodeid, kind, peer[0], peer[1]))
 
 
+def sayended(nodeid, node):
+    say("node %s: ended after %.1f s (host exit %s, DOS session exit %s)" % (
+        nodeid, time.time() - node["started"], node["host"].returncode, node["vdm"].returncode))
+
+
 def reap():
     now = time.time()
     for nodeid, node in list(nodes.items()):
@@ -112,8 +119,7 @@ def reap():
             stop_group(host, signal.SIGTERM)
         if node["host_ended"] is not None and node["vdm_ended"] is not None:
             del nodes[nodeid]
-            say("node %s: ended after %.1f s (host exit %s, DOS session exit %s)" % (
-                nodeid, now - node["started"], host.returncode, vdm.returncode))
+            sayended(nodeid, node)
 
 
 def wait_ended(procs, timeout):
@@ -142,6 +148,8 @@ def stop_all():
     for p in hosts + vdms:
         stop_group(p, signal.SIGKILL)
     wait_ended(hosts + vdms, 5)
+    for nodeid, node in sorted(nodes.items()):
+        sayended(nodeid, node)
     nodes.clear()
 
 
@@ -181,6 +189,14 @@ def main():
     if not 1 <= args.max_nodes <= 99:
         p.error("--max-nodes must be 1 to 99")
 
+    # Our nodes' pipes go into a directory of our own unless one is given,
+    # so that node 01 here is never confused with a node 01 of another
+    # installation on this machine.
+    ownpipedir = None
+    if not os.environ.get("ZEMB_PIPEDIR"):
+        ownpipedir = tempfile.mkdtemp(prefix="zembnode-")
+        os.environ["ZEMB_PIPEDIR"] = ownpipedir
+
     def on_signal(signum, frame):
         raise KeyboardInterrupt
 
@@ -188,6 +204,15 @@ def main():
     # script inherits it ignored
     signal.signal(signal.SIGINT, on_signal)
     signal.signal(signal.SIGTERM, on_signal)
+    try:
+        return serve(args)
+    finally:
+        if ownpipedir:
+            shutil.rmtree(ownpipedir, ignore_errors=True)
+
+
+def serve(args):
+    """Runs the launcher until Ctrl+C or SIGTERM; ends every node."""
     try:
         run(args)
     except KeyboardInterrupt:

@@ -78,6 +78,8 @@ def test_ctrl_c_leaves_no_process_behind(pipedir, procs, workdir):
     run.proc.send_signal(signal.SIGINT)
     assert run.proc.wait(timeout=30) == 0
     run.wait_line(r"stopping: ending 2 node", 5)
+    for c in callers:
+        run.wait_line(r"node %s: ended" % c.nodeid, 5)
     assert run_processes(pipedir) == []
     for c in callers:
         wait_for(lambda: c.closed, 5, "the caller's line to close")
