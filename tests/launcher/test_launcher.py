@@ -61,6 +61,8 @@ def test_hangup_ends_the_node_and_frees_its_id(pipedir, procs, workdir, screen):
     assert not [cmd for cmd in left if " 01" in cmd], left
     assert len(dosboxes()) == 1
     assert not b.closed
+    with open(run.log, "rb") as f:
+        assert b"Port 01 : * Carrier lost" in f.read()
 
     c = run.call(screen)
     assert c.nodeid == "01"
