@@ -120,7 +120,6 @@ def render(data, path):
     screen = pyte.Screen(80, ROWS)
     pyte.Stream(screen).feed(data.decode("cp437"))  # the PC screen's code page
     font = ImageFont.truetype(FONT, FONTSIZE)
-    left, top, right, bottom = font.getbbox("M")
     cw = round(font.getlength("M"))
     ch = FONTSIZE + 4
     img = Image.new("RGB", (80 * cw, ROWS * ch), CGA["black"][0])
