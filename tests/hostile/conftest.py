@@ -1,0 +1,28 @@
+"""Fixtures for the bad-input tests (helpers in hostilelib)."""
+import pytest
+
+from hostilelib import DosSide, start_host
+
+
+@pytest.fixture
+def host(procs, pipedir, tmp_path):
+    """host(*args, node="01") starts zembhost in its own directory."""
+    count = [0]
+
+    def start(*args, node="01", env=None):
+        count[0] += 1
+        return start_host(procs, str(tmp_path / f"host-{count[0]}"), *args, node=node, env=env)
+    yield start
+
+
+@pytest.fixture
+def dos(pipedir):
+    sides = []
+
+    def make(node="01"):
+        d = DosSide(pipedir, node)
+        sides.append(d)
+        return d
+    yield make
+    for d in sides:
+        d.close()
