@@ -26,3 +26,13 @@ def dos(pipedir):
     yield make
     for d in sides:
         d.close()
+
+
+@pytest.fixture
+def node(procs, pipedir, tmp_path):
+    """One node of real programs (see fossilhelpers.Node)."""
+    from fossilhelpers import Node
+    n = Node(procs, tmp_path / "node")
+    yield n
+    if n.caller is not None:
+        n.caller.close()
