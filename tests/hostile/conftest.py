@@ -36,3 +36,13 @@ def node(procs, pipedir, tmp_path):
     yield n
     if n.caller is not None:
         n.caller.close()
+
+
+@pytest.fixture
+def doornode(procs, pipedir, tmp_path):
+    """A ZEMBDOOR node with the screen test door (see doorhelpers.Node)."""
+    from doorhelpers import Node
+    n = Node(procs, str(tmp_path / "doornode"))
+    yield n
+    if n.caller:
+        n.caller.sock.close()
