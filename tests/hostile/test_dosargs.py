@@ -74,3 +74,30 @@ def test_node_id_longer_than_the_pipe_name_field(node):
     wait = b"Waiting for data-pipe \\PIPE\\ZEMBOUT." + b"N" * 81 + b" to be installed."
     assert lines[1].startswith(wait), lines[1]
     assert lines[2] == b"Timeout on Pipe \\PIPE\\ZEMBOUT"
+
+
+def test_longest_zembrun_request_runs_on_the_host(node):
+    """ZEMBRUN's tail of 126 characters, %P and %K in it, served by the host."""
+    out = os.path.join(node.root, "args.txt")
+    prog = os.path.join(node.root, "p.sh")
+    with open(prog, "w") as f:
+        f.write(f'#!/bin/sh\nprintf "%s\\n" "$@" > {out}\nexit 42\n')
+    os.chmod(prog, 0o755)
+    params = []
+    while len(" " + prog + "".join(" " + p for p in params)) < 126 - 6:
+        params.append("%P%K")
+    tail = " " + prog + "".join(" " + p for p in params)
+    tail += " " + "x" * (126 - len(tail) - 1)
+    assert len(tail) == 126
+    # the batch line holds the ZEMBRUN line and a redirection; percent signs doubled
+    node.write("DOOR.BAT", "@ECHO OFF\nZEMBRUN" + tail.replace("%", "%%") + "\nIF ERRORLEVEL 42 ECHO OK> RESULT.TXT\n")
+    node.start_host(node="07")
+    node.start_dos("ZEMBPORT 07 DOOR.BAT")
+    assert node.vdm.wait(timeout=90) == 0
+    assert node.host.wait(timeout=10) == 0
+    assert node.read("RESULT.TXT").strip() == b"OK"
+    with open(out) as f:
+        got = f.read().split()
+    assert len(got) == len(params) + 1
+    assert all(len(g) == 4 and g.endswith("07") and g[:2].isdigit() for g in got[:-1])
+    assert got[-1] == "x" * (126 - len(" " + prog + "".join(" " + p for p in params)) - 1)
