@@ -91,3 +91,34 @@ def test_inactivity_flood_with_limit_ends(host, dos):
     lines = h.loglines()
     assert b"* inactivity counter elapsed -> aborting door" in lines
     assert lines[-1].startswith(END_LINE)
+
+
+def test_unknown_signal_bytes_are_ignored(host, dos):
+    h = host("-abortinactive=1")
+    d = dos().connect()
+    d.send_signal(bytes(range(4, 256)))
+    d.data.sendall(b"still")
+    assert recv_exact(h.caller, 5) == b"still"
+    time.sleep(0.5)
+    assert h.proc.poll() is None
+    d.send_signal(SIG_STOP)
+    assert h.wait(5) == 0
+    assert not any(b"inactiv" in line for line in h.loglines())
+
+
+def test_dos_side_gone_before_the_exec_reply(host, dos):
+    """The whole request arrives, then the DOS side closes both pipes: the
+    program runs once, the lost reply does not kill the host, and the
+    broken pipe ends the run."""
+    h = host()
+    d = dos().connect()
+    d.signal.sendall(bytes([SIG_EXEC]) + counted(b"sleep 1; echo ran >> RAN") + counted(b""))
+    d.signal.close()
+    d.data.close()
+    assert h.wait(10) == 0
+    with open(os.path.join(h.workdir, "RAN")) as f:
+        assert f.read() == "ran\n"
+    lines = h.loglines()
+    assert LEAD_EVENT + b" Return from Exec " in lines
+    assert lines[-1].startswith(END_LINE)
+    assert not any(b"killed" in line.lower() for line in lines)
