@@ -101,3 +101,18 @@ def test_longest_zembrun_request_runs_on_the_host(node):
     assert len(got) == len(params) + 1
     assert all(len(g) == 4 and g.endswith("07") and g[:2].isdigit() for g in got[:-1])
     assert got[-1] == "x" * (126 - len(" " + prog + "".join(" " + p for p in params)) - 1)
+
+
+@pytest.mark.parametrize("value,base", [
+    ("0", 0), ("abc", 0), ("99999", 34463), ("123456", 12345),
+])
+def test_release_values_in_a_working_session(node, value, base):
+    """Whatever -RELEASE= holds, the session runs: the value is read as
+    documented (five characters, 16 bits) and the door's bytes arrive."""
+    node.write("RUN.BAT", f"@ECHO OFF\nZEMBPORT -RELEASE={value} -CREEP 01 FOSSDOOR SAY hello > PORT.TXT\n")
+    node.start_host()
+    node.start_dos("CALL RUN.BAT")
+    recv_until(node.caller, b"hello", 60)
+    assert node.vdm.wait(timeout=60) == 0
+    assert node.host.wait(timeout=10) == 0
+    assert node.read("PORT.TXT").split(b"\r\n")[0] == b"ReleaseBase=%dms" % base
