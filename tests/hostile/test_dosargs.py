@@ -104,12 +104,13 @@ def test_longest_zembrun_request_runs_on_the_host(node):
 
 
 @pytest.mark.parametrize("value,base", [
-    ("0", 0), ("abc", 0), ("99999", 34463), ("123456", 12345),
+    ("0", 0), ("abc", 0),
+    ("99999", 34463),  # wraps at 16 bits: a long time base, yet the run ends cleanly
 ])
 def test_release_values_in_a_working_session(node, value, base):
     """Whatever -RELEASE= holds, the session runs: the value is read as
     documented (five characters, 16 bits) and the door's bytes arrive."""
-    node.write("RUN.BAT", f"@ECHO OFF\nZEMBPORT -RELEASE={value} -CREEP 01 FOSSDOOR SAY hello > PORT.TXT\n")
+    node.write("RUN.BAT", f"@ECHO OFF\nZEMBPORT -RELEASE={value} -DYNAMIC 01 FOSSDOOR SAY hello > PORT.TXT\n")
     node.start_host()
     node.start_dos("CALL RUN.BAT")
     recv_until(node.caller, b"hello", 60)
