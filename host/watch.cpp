@@ -74,6 +74,7 @@ static void pipebroken(void)
     writetolog("* Signal Pipe broken, Zembport aborted ?");
     printf("Signal Pipe broken Zembport aborted ?\n");
     fflush(stdout);
+    dosended = 1;
     stopit = 1;
     DosSleep(2000);
 }
@@ -123,6 +124,7 @@ void APIENTRY watchsig(ULONG)
             sendback = 1;
             break;
         case SIG_STOP:
+            dosended = 1;
             stopit = 1;
             DosSleep(1000);
             break;

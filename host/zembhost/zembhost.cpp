@@ -153,6 +153,10 @@ int main(int argc, char **argv)
         if (stopit || carrier)
             break;
     }
+    // The door's last output may still be in the data pipe or on its way
+    // over a slow line: the pipes are disconnected only when it is out.
+    if (!carrier && dosended)
+        carrier = waitforoutput();
     shutdown(1, 1, carrier);
     return 0;
 }
