@@ -56,10 +56,11 @@ def _flow(node, send, expect, timeout, box):
         box[node.nodeid] = e
 
 
-def node_pump(node, send, expect, timeout, after=None, then=None):
+def node_pump(node, send, expect, timeout, after=None, then=None, rate=None):
     """Sends `send` on the caller's line while reading what comes back, until
     `expect` bytes came back, the line ended or the time ran out.  With
-    `after`, calls then() once that many bytes have come back, and stops."""
+    `after`, calls then() once that many bytes have come back, and stops.
+    With `rate`, reads no faster than that many bytes a second (a slow line)."""
     fd = node.caller if isinstance(node.caller, int) else node.caller.fileno()
     os.set_blocking(fd, False)
     import select
@@ -79,10 +80,11 @@ def node_pump(node, send, expect, timeout, after=None, then=None):
                 except BlockingIOError:
                     pass
                 except OSError:
-                    break
+                    # the other end is gone; what it sent is still to be read
+                    sent = len(send)
             if r:
                 try:
-                    chunk = os.read(fd, 65536)
+                    chunk = os.read(fd, 2048 if rate else 65536)
                 except BlockingIOError:
                     continue
                 except OSError:
@@ -90,6 +92,8 @@ def node_pump(node, send, expect, timeout, after=None, then=None):
                 if not chunk:
                     break
                 got += chunk
+                if rate:
+                    time.sleep(len(chunk) / rate)
     finally:
         if node.caller is not None:
             os.set_blocking(fd, True)
@@ -229,9 +233,12 @@ def hangup(base, nodes, moment):
         t = time.time()
         n.start_dos("CALL RUN.BAT")
         # the host notices at its first look after the pipes are connected
-        rc = wait_exit(n.host, 45)
-        check(rc == 0, f"host: {rc}")
-        hostend_ok(n, carrier=True)
+        deadline = time.time() + BOOT
+        while b"ZEMBSIG.01 connected" not in n.hostout():
+            check(time.time() < deadline, "the pipes were never connected")
+            check(n.host.poll() is None, "the host ended before the pipes were connected")
+            time.sleep(0.05)
+        _hostfinished(n, time.time(), carrier=True)
     else:
         n.start_dos("CALL RUN.BAT")
         if moment == "flow":
@@ -257,6 +264,19 @@ def hostkill(base, nodes, moment):
         n = _execnode(base, nodes, "sleep 3")
     else:
         n = _echonode(base, nodes)
+    if moment == "keepsrunning":
+        # the door does not end when the link is lost: ZEMBPORT restarts the
+        # DOS machine (INT 19h) 540 ticks later
+        n.write("RUN.BAT", "@ECHO OFF\nZEMBPORT 01 FOSSDOOR WAITCD 300\n")
+        n.start_host()
+        n.start_dos("CALL RUN.BAT")
+        n.recv_until(b"waits for the carrier", BOOT)
+        os.killpg(n.host.pid, signal.SIGKILL)
+        t = time.time()
+        _dos_ended(n, t, (255,))
+        took = time.time() - t
+        check(25 < took, f"the session ended {took:.1f}s after the link loss, before 540 ticks")
+        return Result(True, _finish(nodes, t, 5))
     if moment == "connect":
         # the host dies before the DOS side has opened its pipes: the DOS
         # side waits out its retries and reports the time-out
@@ -330,7 +350,9 @@ def doskill(base, nodes, moment):
 
 # ---- the door ends while the caller sends -------------------------------------------------
 
-def doorend(base, nodes, how):
+def doorend(base, nodes, how, rate=None):
+    """rate: the caller's line takes no more than that many bytes a second,
+    so the door's last output is still on its way when the door ends."""
     n = Node(base, "01")
     nodes.append(n)
     flood = pattern("flood", 8 << 20)
@@ -350,7 +372,7 @@ def doorend(base, nodes, how):
     n.recv_until(BANNER, BOOT)
     t = time.time()
     # reads until the host ends the line
-    got = node_pump(n, send, 1 << 40, 120)
+    got = node_pump(n, send, 1 << 40, 120, rate=rate)
     lost = lost_bytes(expected, got)
     rc = wait_exit(n.vdm, 30)
     check(rc == 0, f"DOS session: {rc}")
@@ -371,9 +393,11 @@ SCENARIOS = [
     ("host killed before connect", hostkill, ("connect",), False),
     ("host killed while data flows", hostkill, ("flow",), True),
     ("host killed during exec", hostkill, ("exec",), True),
+    ("host killed, door keeps running", hostkill, ("keepsrunning",), False),
     ("DOS killed before connect", doskill, ("connect",), False),
     ("DOS killed while data flows", doskill, ("flow",), True),
     ("DOS killed during exec", doskill, ("exec",), True),
     ("door ends (pattern) while caller sends", doorend, ("pattern",), True),
     ("door ends (echo) while caller sends", doorend, ("echo",), True),
+    ("door ends, slow line (40 KB/s)", doorend, ("pattern", 40000), True),
 ]
