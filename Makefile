@@ -5,7 +5,7 @@ BUILD ?= build
 PYTHON := /usr/bin/python3
 CMAKE_FLAGS ?=
 
-.PHONY: all build deps configure test unit e2e demo bench clean
+.PHONY: all build deps configure test unit e2e demo bench reliability clean
 
 all: build
 
@@ -40,6 +40,11 @@ demo: build
 bench: build
 	./scripts/install-deps.sh test
 	./bench/run.sh
+
+# Load and fault scenarios on whole nodes, with a table of the results.
+reliability: build
+	./scripts/install-deps.sh test
+	$(PYTHON) tests/reliability/run.py
 
 clean:
 	rm -rf $(BUILD)

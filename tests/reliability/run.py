@@ -42,8 +42,8 @@ def main():
             os.environ["ZEMB_PIPEDIR"] = pipes
             try:
                 r = run(func, base, *args)
-            except AssertionError as e:
-                r = Result(False, 0.0, detail=str(e))
+            except Exception as e:  # noqa: BLE001 - a run that breaks is a failed run
+                r = Result(False, 0.0, detail=f"{type(e).__name__}: {e}")
             finally:
                 shutil.rmtree(base, ignore_errors=True)
             results.append(r)
