@@ -261,7 +261,7 @@ def hangup(base, nodes, moment):
 
 def hostkill(base, nodes, moment):
     if moment == "exec":
-        n = _execnode(base, nodes, "sleep 3")
+        n = _execnode(base, nodes, "sleep 6")
     else:
         n = _echonode(base, nodes)
     if moment == "keepsrunning":
@@ -299,7 +299,9 @@ def hostkill(base, nodes, moment):
         # the host alone dies; its native program is left to end by itself
         os.kill(n.host.pid, signal.SIGKILL)
         t = time.time()
-    _dos_ended(n, t, (2, 255))
+    # the native program still runs, but it holds no end of the link: the
+    # DOS side sees the link go at once
+    _dos_ended(n, t, (2, 255), bound=DOS_LINKLOSS if moment != "exec" else 4)
     port = n.read("PORT.TXT")
     if n.vdm.returncode == 2:
         check(b"Zembport: Carrier lost" in port, f"no carrier loss reported: {port[-200:]!r}")
