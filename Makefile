@@ -5,7 +5,7 @@ BUILD ?= build
 PYTHON := /usr/bin/python3
 CMAKE_FLAGS ?=
 
-.PHONY: all build deps configure test unit e2e demo bench fuzz clean
+.PHONY: all build deps configure test unit e2e demo bench fuzz reliability clean
 
 all: build
 
@@ -49,6 +49,11 @@ fuzz:
 	cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build-fuzz -j2
 	FUZZ_SECONDS=$(FUZZ_SECONDS) ./fuzz/run.sh
+
+# Load and fault scenarios on whole nodes, with a table of the results.
+reliability: build
+	./scripts/install-deps.sh test
+	$(PYTHON) tests/reliability/run.py
 
 clean:
 	rm -rf $(BUILD) build-fuzz

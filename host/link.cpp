@@ -20,7 +20,10 @@ int initpipe(const char *name, HPIPE *handle)
 {
     int32_t budget = connecttimeout;
     os2_setrefusehook(logrefused);
-    while (DosCreateNPipe((PSZ)name, handle, NP_ACCESS_DUPLEX,
+    // The pipes are not handed to the programs of exec requests: such a
+    // program has no business with the DOS side's link, and while it held
+    // them the DOS side could not see the link go when the host dies.
+    while (DosCreateNPipe((PSZ)name, handle, NP_ACCESS_DUPLEX | NP_NOINHERIT,
                           NP_NOWAIT | NP_TYPE_BYTE | NP_READMODE_BYTE | 0xFF, 4001, 4001, 0) != 0) {
         DosSleep(300);
         budget -= 300;

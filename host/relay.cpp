@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include <atomic>
 #include <mutex>
 
 #include "hostlog.h"
 #include "link.h"
+#include "port.h"
 #include "runstate.h"
 #include "telnet.h"
 
@@ -22,6 +24,11 @@ static unsigned char rawinput[RELAYBUF];
 static unsigned char telnetreply[RELAYBUF * TELNET_REPLY_MAX];
 static unsigned char escapedoutput[RELAYBUF * 2];
 static std::mutex portwrite;
+
+// tocom's progress, for the wait at the end of a run: it holds door bytes
+// not yet written, and the bytes it has written to the port so far.
+static std::atomic<uint8_t> outputbusy{0};
+static std::atomic<uint32_t> outputmoved{0};
 
 void telnetstart(void)
 {
@@ -52,17 +59,34 @@ static APIRET readcaller(unsigned char *buf, ULONG size, ULONG *got)
     return 0;
 }
 
+// Writes all of buf to the port.  A write that times out on a slow or held
+// line is taken up again where it stopped; only a line that fails or has
+// lost its carrier drops the rest.
+static void writeall(const unsigned char *buf, ULONG len)
+{
+    while (len > 0) {
+        ULONG written = 0;
+        APIRET rc = DosWrite((HFILE)comhandle, (PVOID)buf, len, &written);
+        if (written > len)
+            written = len;
+        outputmoved += written;
+        buf += written;
+        len -= written;
+        if (rc != 0 || comhandle == 0 || (len > 0 && carrierlost()))
+            return;
+    }
+}
+
 // Writes door output to the port; in telnet mode FFh goes out doubled.
 static void writecaller(const unsigned char *buf, ULONG len)
 {
-    ULONG written;
     if (!telnetmode) {
-        DosWrite((HFILE)comhandle, (PVOID)buf, len, &written);
+        writeall(buf, len);
         return;
     }
     size_t n = telnetescape(buf, len, escapedoutput);
     std::lock_guard<std::mutex> hold(portwrite);
-    DosWrite((HFILE)comhandle, escapedoutput, (ULONG)n, &written);
+    writeall(escapedoutput, (ULONG)n);
 }
 
 static void toport(const char *text)
@@ -71,15 +95,42 @@ static void toport(const char *text)
     DosWrite((HFILE)comhandle, (PVOID)text, (ULONG)strlen(text), &written);
 }
 
+int waitforoutput(void)
+{
+    uint32_t last = outputmoved;
+    int stalled = 0;
+    while (!outputended) {
+        if (carrierlost())
+            return 1;
+        // tocom idle with nothing new: the pipe is empty although the DOS
+        // side has not closed its end
+        if (!outputbusy && stalled >= OUTPUT_QUIET_MS)
+            break;
+        if (stalled >= OUTPUT_STALL_MS)
+            break; // the line takes nothing more
+        DosSleep(100);
+        if (outputmoved != last) {
+            last = outputmoved;
+            stalled = 0;
+        } else {
+            stalled += 100;
+        }
+    }
+    return 0;
+}
+
 void APIENTRY tocom(ULONG)
 {
     for (;;) {
         ULONG got = 0;
         APIRET rc = DosRead(hPipe, outbuffer, RELAYBUF, &got);
         if (rc != 0 || got == 0) {
+            // the DOS side has closed its end: all it wrote is out
+            outputended = 1;
             DosSleep(300);
             continue;
         }
+        outputbusy = 1;
         if (countinactive != 0) {
             countinactive = 0;
             printf("active again\n");
@@ -88,6 +139,7 @@ void APIENTRY tocom(ULONG)
         }
         writecaller(outbuffer, got);
         sentstat += (int32_t)got;
+        outputbusy = 0;
     }
 }
 

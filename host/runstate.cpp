@@ -16,6 +16,8 @@ std::atomic<uint8_t> execit{0};
 std::atomic<uint8_t> haltinput{0};
 std::atomic<uint8_t> inputwaits{0};
 std::atomic<uint8_t> sendback{1};
+std::atomic<uint8_t> dosended{0};
+std::atomic<uint8_t> outputended{0};
 uint8_t sigin = 0;
 std::atomic<uint8_t> errorlevel{0};
 

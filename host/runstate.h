@@ -30,6 +30,8 @@ extern std::atomic<uint8_t> execit;             // an exec request waits for mai
 extern std::atomic<uint8_t> haltinput;          // fromcom must park
 extern std::atomic<uint8_t> inputwaits;         // fromcom is parked
 extern std::atomic<uint8_t> sendback;           // flag mode: DOS side ready for the next batch
+extern std::atomic<uint8_t> dosended;           // the DOS side has gone (SIG_STOP or its signal pipe closed)
+extern std::atomic<uint8_t> outputended;        // tocom found the data pipe's end: all door output passed on
 extern uint8_t sigin;                           // last signal byte read
 extern std::atomic<uint8_t> errorlevel;         // exit code of the last exec program
 

@@ -81,6 +81,7 @@ static void pipebroken(void)
     writetolog("* Signal Pipe broken, Zembport aborted ?");
     printf("Signal Pipe broken Zembport aborted ?\n");
     fflush(stdout);
+    dosended = 1;
     stopit = 1;
     DosSleep(2000);
 }
@@ -127,6 +128,7 @@ int handlesignal(HPIPE pipe)
         sendback = 1;
         break;
     case SIG_STOP:
+        dosended = 1;
         stopit = 1;
         DosSleep(1000);
         break;

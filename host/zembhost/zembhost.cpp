@@ -55,6 +55,10 @@ static void execservice(TID *tids)
 
 static void shutdown(int datapipe, int signalpipe, int carrier)
 {
+    // The run is ending whatever the reason: the watcher then takes the
+    // broken read that the disconnect below gives it as no news, so no
+    // "Signal Pipe broken" line can follow the end line.
+    stopit = 1;
     if (datapipe)
         DosDisConnectNPipe(hPipe);
     if (signalpipe)
@@ -152,6 +156,10 @@ int main(int argc, char **argv)
         if (stopit || carrier)
             break;
     }
+    // The door's last output may still be in the data pipe or on its way
+    // over a slow line: the pipes are disconnected only when it is out.
+    if (!carrier && dosended)
+        carrier = waitforoutput();
     shutdown(1, 1, carrier);
     return 0;
 }

@@ -145,11 +145,14 @@ static BYTE modeminput(HFILE h, int kind)
             return 0;
         return DCD_ON | DSR_ON | CTS_ON;
     }
-    char c;
-    ssize_t n = recv((int)h, &c, 1, MSG_PEEK | MSG_DONTWAIT);
-    if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EINTR)))
+    // The peer's close is seen even while its last bytes wait unread: a
+    // caller who hung up in the middle of sending has still hung up.
+    struct pollfd p = {(int)h, POLLIN | POLLRDHUP, 0};
+    if (poll(&p, 1, 0) < 0)
         return DCD_ON | DSR_ON | CTS_ON;
-    return 0;
+    if (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL))
+        return 0;
+    return DCD_ON | DSR_ON | CTS_ON;
 }
 
 APIRET DosDevIOCtl(HFILE hDevice, ULONG category, ULONG function, PVOID pParams,

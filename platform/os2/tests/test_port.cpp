@@ -150,6 +150,19 @@ TEST(Port, CarrierOnSocket)
     close(sv[0]);
 }
 
+// A caller who hangs up in the middle of sending leaves bytes unread; the
+// hangup must show at once, not after the host has read them all.
+TEST(Port, CarrierDropsWithInputStillUnread)
+{
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    ASSERT_EQ(write(sv[1], "abc", 3), 3);
+    EXPECT_EQ(modem(sv[0]) & DCD_ON, DCD_ON);
+    close(sv[1]);
+    EXPECT_EQ(modem(sv[0]) & DCD_ON, 0);
+    close(sv[0]);
+}
+
 TEST(Port, CarrierOnPty)
 {
     pty p;
