@@ -1,6 +1,7 @@
 """Contract tests of the DOS session: real DOS programs of ours in zembvdm
 talking to a host-side pipe, checked byte for byte and tick for tick."""
 import os
+import shutil
 import signal
 import socket
 import struct
@@ -19,6 +20,21 @@ EXIT_REBOOT = 255
 
 def test_errorlevel_is_the_exit_status(session):
     assert session.run("EXITCODE") == 42
+
+
+@pytest.mark.parametrize("command", [
+    "DOOR.BAT one two",          # a batch file named in full
+    "door one two",              # found by its name alone
+    "CALL DOOR.BAT one two",     # as older callers still give it
+    "C:\\DOOR.BAT one two",      # with a path
+])
+def test_batch_door_ends_the_session_with_its_errorlevel(session, dosprogs, tmp_path, command):
+    # The batch file's last program sets the errorlevel; its parameters reach
+    # it, and once it ends the session ends too (nothing waits at a prompt).
+    shutil.copy(os.path.join(dosprogs, "EXITCODE.COM"), tmp_path)
+    (tmp_path / "DOOR.BAT").write_bytes(b"@ECHO OFF\r\nECHO %1 %2> ARGS.TXT\r\nEXITCODE\r\n")
+    assert session.run(command, dir=str(tmp_path)) == 42
+    assert (tmp_path / "ARGS.TXT").read_bytes() == b"one two\r\n"
 
 
 def test_a_command_dos_cannot_find_is_no_success(session):
@@ -229,7 +245,8 @@ def test_print_config_mounts_and_settings(pipedir, tmp_path):
     assert f'mount C "{d}"' in conf
     assert f'mount D "{tmp_path}" -nocachedir' in conf
     assert "nosound=true" in conf and "serial1=disabled" in conf
-    assert conf[-2:] == ["DOOR /X", "exit"]
+    # The command goes through CALL, so a batch file returns to the EXIT.
+    assert conf[-2:] == ["CALL DOOR /X", "exit"]
 
 
 @pytest.mark.parametrize("args, env, message", [
