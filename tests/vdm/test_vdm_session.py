@@ -195,6 +195,36 @@ def test_idle_request_sleeps_in_real_time_with_low_cpu(session, hostpipe):
     assert p.wait(timeout=20) == 0
 
 
+KEY = 0x256B        # scan code 25h, 'k': what KEYWAIT's timer handler puts in
+
+
+@pytest.mark.parametrize("mode, key", [
+    ("A", KEY), ("B", KEY),                 # INT 16h 00h and 10h
+    ("C", KEY), ("D", KEY),                 # INT 16h 01h and 11h, polled in a loop
+    ("E", KEY & 0xFF),                      # INT 21h 08h
+    ("F", KEY & 0xFF), ("G", KEY & 0xFF),   # INT 21h 06h DL=FFh and 0Bh, polled
+], ids=["int16-00", "int16-10", "int16-01-loop", "int16-11-loop",
+        "int21-08", "int21-06-loop", "int21-0b-loop"])
+def test_key_wait_costs_little_and_sees_a_timer_stuffed_key(session, hostpipe, mode, key):
+    # The program's own INT 1Ch handler puts a key into the BIOS buffer after
+    # 27 ticks (1.5 s), as ZEMBDOOR's tick driver does; the wait must let the
+    # timer run, see the key in the same tick and use little host CPU.
+    pipe = hostpipe("KEYWAIT")
+    p = session.start("KEYWAIT " + mode)
+    pipe.accept()
+    dosbox = dosbox_pid(p.pid)
+    assert pipe.recvexact(1) == b"G"
+    t0, c0 = time.monotonic(), cpu_seconds(dosbox)
+    got, late = struct.unpack("<HH", pipe.recvexact(4))
+    t1, c1 = time.monotonic(), cpu_seconds(dosbox)
+    assert got == key, hex(got)
+    assert late == 0, f"the key was read {late} ticks after it came"
+    assert t1 - t0 >= 1.2, "emulated time ran ahead of real time"
+    # Generous bound for a shared machine; the benchmark reports the figure.
+    assert (c1 - c0) / (t1 - t0) < 0.15
+    assert p.wait(timeout=20) == 0
+
+
 def test_int19_ends_the_session_at_once(session, hostpipe):
     pipe = hostpipe("REBOOT")
     p = session.start("REBOOT")
