@@ -237,6 +237,8 @@ def keywait_cpu(run, mode):
     recvexact(conn, 4)
     p.wait(timeout=WAIT)
     conn.close()
+    lst.close()
+    os.unlink(os.path.join(run.pipes, "KEYWAIT"))      # free for the next kind
     return (c1 - c0) / (t1 - t0) * 100
 
 
