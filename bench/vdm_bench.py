@@ -104,6 +104,19 @@ def recvexact(conn, n):
     return bytes(got)
 
 
+def drain(conn, n):
+    """Reads n bytes and drops them, into one reused buffer: keeping them
+    (joined pieces, or one large buffer touched for the first time) held
+    the reader below what the DOS side sends."""
+    buf = memoryview(bytearray(1 << 20))
+    have = 0
+    while have < n:
+        k = conn.recv_into(buf, min(len(buf), n - have))
+        if not k:
+            raise RuntimeError(f"peer closed after {have} of {n} bytes")
+        have += k
+
+
 def pipe_to_dos(run):
     lst = run.listen("SINK")
     p = run.zembvdm("SINK")
@@ -128,7 +141,7 @@ def pipe_from_dos(run):
     conn.settimeout(WAIT)
     recvexact(conn, 1)
     t0 = time.monotonic()
-    recvexact(conn, PIPE_BYTES)
+    drain(conn, PIPE_BYTES)
     t = time.monotonic() - t0
     conn.close()
     p.wait(timeout=WAIT)
