@@ -5,7 +5,7 @@ BUILD ?= build
 PYTHON := /usr/bin/python3
 CMAKE_FLAGS ?=
 
-.PHONY: all build deps configure test unit e2e demo bench clean
+.PHONY: all build deps configure test unit e2e demo bench fuzz clean
 
 all: build
 
@@ -41,5 +41,14 @@ bench: build
 	./scripts/install-deps.sh test
 	./bench/run.sh
 
+# Fuzzing of the host's readers (clang, libFuzzer, sanitizers) in its own
+# build; each harness runs FUZZ_SECONDS.
+FUZZ_SECONDS ?= 180
+fuzz:
+	./scripts/install-deps.sh build fuzz
+	cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build-fuzz -j2
+	FUZZ_SECONDS=$(FUZZ_SECONDS) ./fuzz/run.sh
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-fuzz

@@ -29,9 +29,15 @@ void printusage(void)
 
 int32_t readnumber(const char *text)
 {
-    // strtol reads like atoi but saturates instead of overflowing.
+    // strtol reads like atoi but saturates instead of overflowing; a number
+    // past the 32-bit range stays at the range's end, so a mistyped huge COM
+    // handle can never wrap round to a small one that names another file.
     long v = strtol(text, nullptr, 10);
-    return (int32_t)(uint32_t)(unsigned long)v;
+    if (v > INT32_MAX)
+        return INT32_MAX;
+    if (v < INT32_MIN)
+        return INT32_MIN;
+    return (int32_t)v;
 }
 
 const char *optionvalue(const char *arg, const char *prefix)
@@ -74,11 +80,16 @@ int makeflagpaths(const char *dir, const char *node, char *data, char *nope)
     return 0;
 }
 
+// How much of a refused argument a message repeats: enough to recognise
+// it, never so much that the reason is cut off the end of the message.
+#define SHOWN_MAX 60
+
 int checkargs(int argc, char **argv, char *msg, size_t msglen)
 {
     const char *why = badnodeid(argv[1]);
     if (why) {
-        snprintf(msg, msglen, "Node id '%s' %s\n", argv[1], why);
+        snprintf(msg, msglen, "Node id '%.*s%s' %s\n", SHOWN_MAX, argv[1],
+                 strlen(argv[1]) > SHOWN_MAX ? "..." : "", why);
         return 1;
     }
     char data[FLAGPATH_MAX + 1], nope[FLAGPATH_MAX + 1];
@@ -89,8 +100,8 @@ int checkargs(int argc, char **argv, char *msg, size_t msglen)
             return 1;
         }
         if (argv[i][0] != '-' && makeflagpaths(argv[i], argv[1], data, nope) != 0) {
-            snprintf(msg, msglen, "Flag file path in '%s' is longer than %d characters\n",
-                     argv[i], FLAGPATH_MAX);
+            snprintf(msg, msglen, "Flag file path in '%.*s%s' is longer than %d characters\n",
+                     SHOWN_MAX, argv[i], strlen(argv[i]) > SHOWN_MAX ? "..." : "", FLAGPATH_MAX);
             return 1;
         }
     }

@@ -63,6 +63,13 @@ int getsignalstr(HPIPE pipe, char *buf)
     return 0;
 }
 
+void joinexecline(void)
+{
+    // 255 + blank + 255 + NUL is exactly the size of progbuffer.
+    size_t len = strlen(progbuffer);
+    snprintf(progbuffer + len, sizeof progbuffer - len, " %s", parambuffer);
+}
+
 static void pipebroken(void)
 {
     // Once the run is ending, main disconnects the pipes itself; the read
@@ -95,47 +102,49 @@ int getexecsignal(HPIPE pipe)
     return 0;
 }
 
+int handlesignal(HPIPE pipe)
+{
+    ULONG got = 0;
+    // A read that fails or that finds the pipe ended (the DOS side closed it
+    // without SIG_STOP) ends the run.
+    if (DosRead(pipe, &sigin, 1, &got) != 0 || got != 1)
+        return -1;
+    switch (sigin) {
+    case SIG_INACTIVE:
+        printf("Inactivity \n");
+        fflush(stdout);
+        writetolog(LEAD_EVENT, "?Door inactive for 10 seconds");
+        if (abortinactive != 0) {
+            countinactive++;
+            if (countinactive >= abortinactive) {
+                writetolog("* inactivity counter elapsed -> aborting door");
+                stopit = 1;
+                DosSleep(1000);
+            }
+        }
+        break;
+    case SIG_SENDBACK:
+        sendback = 1;
+        break;
+    case SIG_STOP:
+        stopit = 1;
+        DosSleep(1000);
+        break;
+    case SIG_EXEC:
+        // A request cut off in the middle is never run.
+        if (getexecsignal(pipe) != 0)
+            return -1;
+        countinactive = 0;
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
 void APIENTRY watchsig(ULONG)
 {
-    for (;;) {
-        ULONG got = 0;
-        // A read that fails or that finds the pipe ended (the DOS side
-        // closed it without SIG_STOP) ends the run.
-        if (DosRead(hSignal, &sigin, 1, &got) != 0 || got != 1) {
+    for (;;)
+        if (handlesignal(hSignal) != 0)
             pipebroken();
-            continue;
-        }
-        switch (sigin) {
-        case SIG_INACTIVE:
-            printf("Inactivity \n");
-            fflush(stdout);
-            writetolog(LEAD_EVENT, "?Door inactive for 10 seconds");
-            if (abortinactive != 0) {
-                countinactive++;
-                if (countinactive >= abortinactive) {
-                    writetolog("* inactivity counter elapsed -> aborting door");
-                    stopit = 1;
-                    DosSleep(1000);
-                }
-            }
-            break;
-        case SIG_SENDBACK:
-            sendback = 1;
-            break;
-        case SIG_STOP:
-            stopit = 1;
-            DosSleep(1000);
-            break;
-        case SIG_EXEC:
-            // A request cut off in the middle is never run.
-            if (getexecsignal(hSignal) != 0) {
-                pipebroken();
-                continue;
-            }
-            countinactive = 0;
-            break;
-        default:
-            break;
-        }
-    }
 }

@@ -14,6 +14,10 @@
 
 void APIENTRY watchsig(ULONG arg);
 
+// Reads one signal byte from the pipe and acts on it (an exec request is
+// read whole and served).  Returns 0, or -1 when the pipe failed or ended.
+int handlesignal(HPIPE pipe);
+
 // Reads one counted string into buf (256 bytes) as a terminated text.
 // Returns 0, or -1 when the pipe failed or ended before the string was whole.
 int getsignalstr(HPIPE pipe, char *buf);
@@ -21,6 +25,10 @@ int getsignalstr(HPIPE pipe, char *buf);
 // Serves one exec request after its signal byte; returns 0, or -1 when the
 // request could not be read whole (nothing is run then).
 int getexecsignal(HPIPE pipe);
+
+// Appends the exec parameters to the program name in progbuffer, one blank
+// between: the command line main runs.
+void joinexecline(void);
 
 // Replaces every "%P"/"%p"-like token in text by the number's last two
 // decimal digits.

@@ -4,16 +4,17 @@
 It listens for callers, gives each one a free node id, and starts that
 node's two halves: zembhost with the caller's socket as the COM handle, and
 zembvdm running ZEMBPORT (a FOSSIL door) or ZEMBDOOR (a screen door) in a DOS
-session. A node ends when its host ends; its DOS session is given a few
-seconds to follow and is then stopped. Ctrl+C ends every node and the
-launcher."""
+session. A node ends when both have ended; a half left alone is given time
+to follow and is then stopped. Ctrl+C ends every node and the launcher."""
 import argparse
 import os
 import select
+import shutil
 import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -36,18 +37,11 @@ def parse_addr(text):
     return (host or "127.0.0.1", int(port))
 
 
-class Node:
-    """One caller's run: the host, its DOS session and the times they ended."""
-
-    def __init__(self, nodeid, kind, peer, host, vdm):
-        self.nodeid = nodeid
-        self.kind = kind
-        self.peer = peer
-        self.host = host
-        self.vdm = vdm
-        self.started = time.time()
-        self.host_ended = None
-        self.vdm_ended = None
+# The launcher's state: its listening sockets (socket -> door kind) and the
+# running nodes (node id -> node). A node is a dict: its door kind,
+# caller, the host and DOS session processes and when each was seen ended.
+listeners = {}
+nodes = {}
 
 
 def stop_group(proc, sig):
@@ -58,102 +52,122 @@ def stop_group(proc, sig):
             pass
 
 
-class Launcher:
-    def __init__(self, args):
-        self.args = args
-        self.nodes = {}
-        self.listeners = {}
+def free_nodeid(maxnodes):
+    for n in range(1, maxnodes + 1):
+        nodeid = "%02d" % n
+        if nodeid not in nodes:
+            return nodeid
+    return None
 
-    def free_nodeid(self):
-        for n in range(1, self.args.max_nodes + 1):
-            nodeid = "%02d" % n
-            if nodeid not in self.nodes:
-                return nodeid
-        return None
 
-    def listen(self, addr, kind):
-        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        s.bind(addr)
-        s.listen(8)
-        self.listeners[s] = kind
-        return s
+def listen(addr, kind):
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.bind(addr)
+    s.listen(8)
+    listeners[s] = kind
 
-    def start_node(self, conn, peer, kind):
-        nodeid = self.free_nodeid()
-        if nodeid is None:
-            conn.sendall(b"\r\nAll nodes are busy, please call again later.\r\n")
-            conn.close()
-            say("caller %s:%d turned away: all %d nodes busy" % (peer[0], peer[1], self.args.max_nodes))
-            return
-        a = self.args
-        fd = conn.fileno()
-        host_cmd = [a.zembhost, nodeid, str(fd), "-telnet"]
-        if a.abortinactive:
-            host_cmd.append("-abortinactive=%d" % a.abortinactive)
-        host_cmd.append("-log=" + a.log)
-        if kind == "screen":
-            dos_cmd = ["ZEMBDOOR", nodeid] + a.screen_door.split()
-        else:
-            dos_cmd = ["ZEMBPORT", nodeid] + a.fossil_door.split()
-        vdm_cmd = [a.zembvdm, "--dir", a.door_dir, "--"] + dos_cmd
-        out = subprocess.DEVNULL if not a.verbose else None
-        host = subprocess.Popen(host_cmd, pass_fds=(fd,), stdin=subprocess.DEVNULL,
-                                stdout=out, stderr=out, start_new_session=True)
-        conn.close()  # the host owns the line now
-        vdm = subprocess.Popen(vdm_cmd, stdin=subprocess.DEVNULL, stdout=out, stderr=out,
-                               start_new_session=True)
-        self.nodes[nodeid] = Node(nodeid, kind, peer, host, vdm)
-        say("node %s: %s door for caller %s:%d" % (nodeid, kind, peer[0], peer[1]))
 
-    def reap(self):
-        now = time.time()
-        for nodeid, node in list(self.nodes.items()):
-            if node.host_ended is None and node.host.poll() is not None:
-                node.host_ended = now
-            if node.vdm_ended is None and node.vdm.poll() is not None:
-                node.vdm_ended = now
-            if node.host_ended is not None and node.vdm_ended is None \
-                    and now - node.host_ended > SESSION_GRACE:
-                stop_group(node.vdm, signal.SIGKILL)
-            if node.vdm_ended is not None and node.host_ended is None \
-                    and now - node.vdm_ended > HOST_GRACE:
-                stop_group(node.host, signal.SIGTERM)
-            if node.host_ended is not None and node.vdm_ended is not None:
-                del self.nodes[nodeid]
-                say("node %s: ended after %.1f s (host exit %s, DOS session exit %s)" % (
-                    nodeid, now - node.started, node.host.returncode, node.vdm.returncode))
+def start_node(a, conn, peer, kind):
+    nodeid = free_nodeid(a.max_nodes)
+    if nodeid is None:
+        conn.sendall(b"\r\nAll nodes are busy, please call again later.\r\n")
+        conn.close()
+        say("caller %s:%d turned away: all %d nodes busy" % (peer[0], peer[1], a.max_nodes))
+        return
+    fd = conn.fileno()
+    host_cmd = [a.zembhost, nodeid, str(fd), "-telnet"]
+    if a.abortinactive:
+        host_cmd.append("-abortinactive=%d" % a.abortinactive)
+    host_cmd.append("-log=" + a.log)
+    if kind == "screen":
+        dos_cmd = ["ZEMBDOOR", nodeid] + a.screen_door.split()
+    else:
+        dos_cmd = ["ZEMBPORT", nodeid] + a.fossil_door.split()
+    vdm_cmd = [a.zembvdm, "--dir", a.door_dir, "--"] + dos_cmd
+    out = None if a.verbose else subprocess.DEVNULL
+    # Each half in its own process group, so that a Ctrl+C typed at the
+    # launcher reaches only the launcher, which then ends the nodes in order.
+    host = subprocess.Popen(host_cmd, pass_fds=(fd,), stdin=subprocess.DEVNULL,
+                            stdout=out, stderr=out, start_new_session=True)
+    conn.close()  # the host owns the line now
+    vdm = subprocess.Popen(vdm_cmd, stdin=subprocess.DEVNULL, stdout=out, stderr=out,
+                           start_new_session=True)
+    nodes[nodeid] = {"kind": kind, "peer": peer, "host": host, "vdm": vdm,
+                     "started": time.time(), "host_ended": None, "vdm_ended": None}
+    say("node %s: %s door for caller %s:%d" % (nodeid, kind, peer[0], peer[1]))
 
-    def stop_all(self):
-        for node in self.nodes.values():
-            stop_group(node.host, signal.SIGTERM)
-            stop_group(node.vdm, signal.SIGTERM)
-        deadline = time.time() + 5
-        for node in self.nodes.values():
-            for p in (node.host, node.vdm):
-                try:
-                    p.wait(timeout=max(0.1, deadline - time.time()))
-                except subprocess.TimeoutExpired:
-                    stop_group(p, signal.SIGKILL)
-                    p.wait(timeout=5)
-        self.nodes.clear()
 
-    def run(self):
-        a = self.args
-        self.listen(parse_addr(a.listen), "fossil")
-        if a.screen_listen:
-            self.listen(parse_addr(a.screen_listen), "screen")
-        for s, kind in self.listeners.items():
-            host, port = s.getsockname()[:2]
-            say("%s door: connect with `telnet %s %d`" % (
-                "FOSSIL" if kind == "fossil" else "screen", "localhost" if host == "127.0.0.1" else host, port))
-        say("Ctrl+C ends the launcher and its nodes.")
-        while True:
-            ready, _, _ = select.select(list(self.listeners), [], [], 0.25)
-            for s in ready:
-                conn, peer = s.accept()
-                self.start_node(conn, peer, self.listeners[s])
-            self.reap()
+def sayended(nodeid, node):
+    say("node %s: ended after %.1f s (host exit %s, DOS session exit %s)" % (
+        nodeid, time.time() - node["started"], node["host"].returncode, node["vdm"].returncode))
+
+
+def reap():
+    now = time.time()
+    for nodeid, node in list(nodes.items()):
+        host, vdm = node["host"], node["vdm"]
+        if node["host_ended"] is None and host.poll() is not None:
+            node["host_ended"] = now
+        if node["vdm_ended"] is None and vdm.poll() is not None:
+            node["vdm_ended"] = now
+        if node["host_ended"] is not None and node["vdm_ended"] is None \
+                and now - node["host_ended"] > SESSION_GRACE:
+            stop_group(vdm, signal.SIGKILL)
+        if node["vdm_ended"] is not None and node["host_ended"] is None \
+                and now - node["vdm_ended"] > HOST_GRACE:
+            stop_group(host, signal.SIGTERM)
+        if node["host_ended"] is not None and node["vdm_ended"] is not None:
+            del nodes[nodeid]
+            sayended(nodeid, node)
+
+
+def wait_ended(procs, timeout):
+    """Waits until every process given has ended or the time is up."""
+    deadline = time.time() + timeout
+    for p in procs:
+        try:
+            p.wait(timeout=max(0.01, deadline - time.time()))
+        except subprocess.TimeoutExpired:
+            pass
+
+
+def stop_all():
+    """Ends every node the way a hang-up from the DOS side would: the DOS
+    sessions first, so that each host sees its pipes close, ends on its own
+    and leaves a complete log; a host that does not is stopped."""
+    hosts = [n["host"] for n in nodes.values()]
+    vdms = [n["vdm"] for n in nodes.values()]
+    for p in vdms:
+        stop_group(p, signal.SIGTERM)
+    wait_ended(vdms, 5)
+    wait_ended(hosts, HOST_GRACE)
+    for p in hosts:
+        stop_group(p, signal.SIGTERM)
+    wait_ended(hosts, 3)
+    for p in hosts + vdms:
+        stop_group(p, signal.SIGKILL)
+    wait_ended(hosts + vdms, 5)
+    for nodeid, node in sorted(nodes.items()):
+        sayended(nodeid, node)
+    nodes.clear()
+
+
+def run(a):
+    listen(parse_addr(a.listen), "fossil")
+    if a.screen_listen:
+        listen(parse_addr(a.screen_listen), "screen")
+    for s, kind in listeners.items():
+        host, port = s.getsockname()[:2]
+        say("%s door: connect with `telnet %s %d`" % (
+            "FOSSIL" if kind == "fossil" else "screen", "localhost" if host == "127.0.0.1" else host, port))
+    say("Ctrl+C ends the launcher and its nodes.")
+    while True:
+        ready, _, _ = select.select(list(listeners), [], [], 0.25)
+        for s in ready:
+            conn, peer = s.accept()
+            start_node(a, conn, peer, listeners[s])
+        reap()
 
 
 def main():
@@ -175,23 +189,42 @@ def main():
     if not 1 <= args.max_nodes <= 99:
         p.error("--max-nodes must be 1 to 99")
 
-    launcher = Launcher(args)
-    stopping = []
+    # Our nodes' pipes go into a directory of our own unless one is given,
+    # so that node 01 here is never confused with a node 01 of another
+    # installation on this machine.
+    ownpipedir = None
+    if not os.environ.get("ZEMB_PIPEDIR"):
+        ownpipedir = tempfile.mkdtemp(prefix="zembnode-")
+        os.environ["ZEMB_PIPEDIR"] = ownpipedir
 
     def on_signal(signum, frame):
-        stopping.append(signum)
         raise KeyboardInterrupt
 
+    # SIGINT explicitly too: a launcher started in the background by a shell
+    # script inherits it ignored
+    signal.signal(signal.SIGINT, on_signal)
     signal.signal(signal.SIGTERM, on_signal)
     try:
-        launcher.run()
+        return serve(args)
+    finally:
+        if ownpipedir:
+            shutil.rmtree(ownpipedir, ignore_errors=True)
+
+
+def serve(args):
+    """Runs the launcher until Ctrl+C or SIGTERM; ends every node."""
+    try:
+        run(args)
     except KeyboardInterrupt:
-        say("stopping: ending %d node(s)" % len(launcher.nodes))
+        # a second Ctrl+C while the nodes are being ended changes nothing
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        say("stopping: ending %d node(s)" % len(nodes))
     except OSError as e:
         print("zembnode: %s" % e, file=sys.stderr)
-        launcher.stop_all()
+        stop_all()
         return 1
-    launcher.stop_all()
+    stop_all()
     return 0
 
 

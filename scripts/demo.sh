@@ -8,11 +8,13 @@ if [ -n "$LOCAL" ]; then
     # Local mode: the host takes this terminal's keyboard and screen (COM handle 0),
     # the DOS session runs headless behind it. Door: FOSSDOOR.BAT, or DOOR=screen.
     export ZEMB_PIPEDIR=$(mktemp -d)
-    trap 'kill $vdm 2>/dev/null; rm -rf "$ZEMB_PIPEDIR"' EXIT INT TERM
+    trap 'kill $vdm 2>/dev/null || true; rm -rf "$ZEMB_PIPEDIR"' EXIT
+    trap 'exit 130' INT TERM
     if [ "$DOOR" = screen ]; then dos="ZEMBDOOR 01 SCRNDOOR.COM"; else dos="ZEMBPORT 01 FOSSDOOR.BAT"; fi
     "$BUILD/zembvdm" --dir "$BUILD/dos" -- $dos >/dev/null 2>&1 &
     vdm=$!
-    "$BUILD/zembhost" 01 0 -log="$BUILD/ZEMBHOST.LOG"
-    exit 0
+    status=0
+    "$BUILD/zembhost" 01 0 -log="$BUILD/ZEMBHOST.LOG" || status=$?
+    exit $status
 fi
 exec "$BUILD/zembnode" ${PORT:+--listen 127.0.0.1:$PORT}

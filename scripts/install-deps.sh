@@ -6,9 +6,9 @@ pkgs=""
 for group in "$@"; do
     case "$group" in
     build) pkgs="$pkgs g++ cmake make libgtest-dev nasm binutils" ;;
-    test)  pkgs="$pkgs python3 python3-pytest python3-pyte python3-pytest-timeout socat telnet tmux procps" ;;
-    vdm)   pkgs="$pkgs build-essential libsdl1.2-dev libsdl-net1.2-dev libpng-dev zlib1g-dev dpkg-dev" ;;
-    demo)  pkgs="$pkgs telnet" ;;
+    test)  pkgs="$pkgs python3 python3-pytest python3-pyte python3-pytest-timeout socat telnet tmux procps python3-pil fonts-dejavu-core" ;;
+    vdm)   pkgs="$pkgs python3 build-essential libsdl1.2-dev libsdl-net1.2-dev libpng-dev zlib1g-dev dpkg-dev" ;;
+    demo)  pkgs="$pkgs python3 telnet python3-pyte python3-pil fonts-dejavu-core" ;;
     fuzz)  pkgs="$pkgs clang libclang-rt-14-dev" ;;
     *) echo "install-deps: unknown group $group" >&2; exit 2 ;;
     esac

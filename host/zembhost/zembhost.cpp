@@ -37,8 +37,7 @@ static void execservice(TID *tids)
     fflush(stdout);
     for (int i = 0; i < 3; i++)
         DosSuspendThread(tids[i]);
-    size_t len = strlen(progbuffer);
-    snprintf(progbuffer + len, sizeof progbuffer - len, " %s", parambuffer);
+    joinexecline();
     writetolog(LEAD_EVENT, " Exec ", progbuffer);
     printf("Exec : '%s'\n", progbuffer);
     fflush(stdout);

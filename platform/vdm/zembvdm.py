@@ -29,6 +29,11 @@ EXIT_NOCOMMAND = 127
 # DOS drive letters the session uses itself: C (the door), Y (ours), Z (DOSBox).
 RESERVED_DRIVES = ("C", SYSTEM_DRIVE, "Z")
 PR_SET_PDEATHSIG = 1
+# DOSBox keeps its AUTOEXEC.BAT in a 4096-byte buffer, each line with CR LF,
+# and aborts the whole session when the lines do not fit (measured: a few
+# bytes short of 4096 already fail).  The command line is checked against
+# this room, with a margin, before the session starts.
+AUTOEXEC_ROOM = 4096 - 16
 
 
 def fail(msg):
@@ -196,6 +201,12 @@ def config(opts, command):
     return "\n".join(lines) + "\n"
 
 
+def autoexec_size(conf):
+    """Bytes the configuration's autoexec lines take in DOSBox's buffer."""
+    lines = conf.split("[autoexec]\n", 1)[1].split("\n")
+    return sum(len(line.encode()) + 2 for line in lines if line)
+
+
 def set_pdeathsig():
     """DOSBox ends with us even if we are killed outright."""
     try:
@@ -231,7 +242,11 @@ def main():
         usage()
     if not os.access(DOSBOX, os.X_OK):
         fail("cannot start the DOS session: %s is missing (run make)" % DOSBOX)
-    conf = config(opts, command).encode()
+    text = config(opts, command)
+    over = autoexec_size(text) - AUTOEXEC_ROOM
+    if over > 0:
+        fail("the DOS command line is %d characters too long for the DOS session" % over)
+    conf = text.encode()
     warn_if_pipedir_shared(pipedir())
 
     # The configuration reaches DOSBox through a pipe that it reads once at
