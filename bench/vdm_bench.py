@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Benchmark of the DOS session (zembvdm): pipe throughput each way and the
 one-byte round trip, next to DOSBox's own serial nullmodem link at 115200
-baud, and the host CPU share of a session that idles on the idle request.
+baud, the host CPU share of a session that idles on the idle request, and of one
+whose program waits for a key in the BIOS or DOS (INT 16h, INT 21h).
 
 Run from the repository after make: bench/vdm_bench.py (or bench/run.sh).
 """
@@ -31,7 +32,8 @@ WAIT = 60
 def assemble(dest):
     incdir = os.path.join(ROOT, "tests", "vdm", "dos") + "/"
     for src in glob.glob(os.path.join(ROOT, "bench", "vdm_dos", "*.asm")) + \
-            glob.glob(os.path.join(incdir, "pipeecho.asm")):
+            glob.glob(os.path.join(incdir, "pipeecho.asm")) + \
+            glob.glob(os.path.join(incdir, "keywait.asm")):
         name = os.path.splitext(os.path.basename(src))[0].upper() + ".COM"
         subprocess.run(["nasm", "-f", "bin", "-I", incdir, "-o", os.path.join(dest, name), src],
                        check=True)
@@ -102,6 +104,19 @@ def recvexact(conn, n):
     return bytes(got)
 
 
+def drain(conn, n):
+    """Reads n bytes and drops them, into one reused buffer: keeping them
+    (joined pieces, or one large buffer touched for the first time) held
+    the reader below what the DOS side sends."""
+    buf = memoryview(bytearray(1 << 20))
+    have = 0
+    while have < n:
+        k = conn.recv_into(buf, min(len(buf), n - have))
+        if not k:
+            raise RuntimeError(f"peer closed after {have} of {n} bytes")
+        have += k
+
+
 def pipe_to_dos(run):
     lst = run.listen("SINK")
     p = run.zembvdm("SINK")
@@ -126,7 +141,7 @@ def pipe_from_dos(run):
     conn.settimeout(WAIT)
     recvexact(conn, 1)
     t0 = time.monotonic()
-    recvexact(conn, PIPE_BYTES)
+    drain(conn, PIPE_BYTES)
     t = time.monotonic() - t0
     conn.close()
     p.wait(timeout=WAIT)
@@ -214,6 +229,32 @@ def idle_cpu(run):
     return (c1 - c0) / (t1 - t0) * 100
 
 
+# KEYWAIT's kinds of wait (see tests/vdm/dos/keywait.asm).
+KEY_WAITS = (("A", "INT 16h 00h"), ("C", "INT 16h 01h loop"), ("E", "INT 21h 08h"),
+             ("G", "INT 21h 0Bh loop"))
+
+
+def keywait_cpu(run, mode):
+    """Host CPU of a session whose program waits for a key that its own timer
+    handler brings after 110 ticks (about 6 s)."""
+    lst = run.listen("KEYWAIT")
+    p = run.zembvdm(f"KEYWAIT {mode}110")
+    conn, _ = lst.accept()
+    conn.settimeout(WAIT)
+    dosbox = children(p.pid)[0]
+    assert recvexact(conn, 1) == b"G"
+    time.sleep(0.5)
+    c0, t0 = cpu_seconds(dosbox), time.monotonic()
+    time.sleep(IDLE_SECONDS)
+    c1, t1 = cpu_seconds(dosbox), time.monotonic()
+    recvexact(conn, 4)
+    p.wait(timeout=WAIT)
+    conn.close()
+    lst.close()
+    os.unlink(os.path.join(run.pipes, "KEYWAIT"))      # free for the next kind
+    return (c1 - c0) / (t1 - t0) * 100
+
+
 def main():
     for f in (ZEMBVDM, DOSBOX):
         if not os.path.exists(f):
@@ -226,6 +267,7 @@ def main():
         ser_from = serial_from_dos(run)
         ser_rtt = serial_round_trip(run)
         idle = idle_cpu(run)
+        waits = [(how, keywait_cpu(run, mode)) for mode, how in KEY_WAITS]
     finally:
         run.end()
     print("DOS session (zembvdm) benchmark")
@@ -235,6 +277,8 @@ def main():
     print(f"  speed-up pipe/serial    {min(to_dos, from_dos) / ser_from:10.0f} x      (goal >= 100)")
     print(f"  round trip, 1 byte      {rtt:10.3f} ms pipe, {ser_rtt:.3f} ms serial (median)")
     print(f"  idle session host CPU   {idle:10.2f} %      of one core (goal < 3)")
+    for how, cpu in waits:
+        print(f"  key wait, {how:17s}{cpu:9.2f} %      of one core (goal < 3)")
 
 
 if __name__ == "__main__":

@@ -121,6 +121,18 @@ def warn_if_pipedir_shared(d):
                          "(mode 0700, owned by us); DOS programs cannot open pipes there\n" % d)
 
 
+def called(command):
+    """The command as the start-up batch runs it: through CALL, so that a
+    batch file (a door's .BAT) returns to the start-up batch, which then ends
+    the session. Without CALL, DOS would go on with the door's batch file in
+    place of ours, never reach our EXIT, and leave the session at a prompt.
+    CALL runs .COM and .EXE programs and internal commands as they are."""
+    words = command.split(None, 1)
+    if words and words[0].upper() == "CALL":
+        return command
+    return "CALL " + command.strip()
+
+
 def config(opts, command):
     cycles = "max" if opts["cycles"] is None else "fixed %s" % opts["cycles"]
     core = "dynamic" if opts["cycles"] is None else "normal"
@@ -183,7 +195,7 @@ def config(opts, command):
         "path %s:\\;Z:\\" % SYSTEM_DRIVE,
         # The autoexec is a batch file: doubled, a percent sign stays literal,
         # as on the DOS prompt.
-        command.replace("%", "%%"),
+        called(command).replace("%", "%%"),
         "exit",
     ]
     return "\n".join(lines) + "\n"

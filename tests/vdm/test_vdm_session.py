@@ -1,6 +1,7 @@
 """Contract tests of the DOS session: real DOS programs of ours in zembvdm
 talking to a host-side pipe, checked byte for byte and tick for tick."""
 import os
+import shutil
 import signal
 import socket
 import struct
@@ -19,6 +20,21 @@ EXIT_REBOOT = 255
 
 def test_errorlevel_is_the_exit_status(session):
     assert session.run("EXITCODE") == 42
+
+
+@pytest.mark.parametrize("command", [
+    "DOOR.BAT one two",          # a batch file named in full
+    "door one two",              # found by its name alone
+    "CALL DOOR.BAT one two",     # as older callers still give it
+    "C:\\DOOR.BAT one two",      # with a path
+])
+def test_batch_door_ends_the_session_with_its_errorlevel(session, dosprogs, tmp_path, command):
+    # The batch file's last program sets the errorlevel; its parameters reach
+    # it, and once it ends the session ends too (nothing waits at a prompt).
+    shutil.copy(os.path.join(dosprogs, "EXITCODE.COM"), tmp_path)
+    (tmp_path / "DOOR.BAT").write_bytes(b"@ECHO OFF\r\nECHO %1 %2> ARGS.TXT\r\nEXITCODE\r\n")
+    assert session.run(command, dir=str(tmp_path)) == 42
+    assert (tmp_path / "ARGS.TXT").read_bytes() == b"one two\r\n"
 
 
 def test_a_command_dos_cannot_find_is_no_success(session):
@@ -179,6 +195,36 @@ def test_idle_request_sleeps_in_real_time_with_low_cpu(session, hostpipe):
     assert p.wait(timeout=20) == 0
 
 
+KEY = 0x256B        # scan code 25h, 'k': what KEYWAIT's timer handler puts in
+
+
+@pytest.mark.parametrize("mode, key", [
+    ("A", KEY), ("B", KEY),                 # INT 16h 00h and 10h
+    ("C", KEY), ("D", KEY),                 # INT 16h 01h and 11h, polled in a loop
+    ("E", KEY & 0xFF),                      # INT 21h 08h
+    ("F", KEY & 0xFF), ("G", KEY & 0xFF),   # INT 21h 06h DL=FFh and 0Bh, polled
+], ids=["int16-00", "int16-10", "int16-01-loop", "int16-11-loop",
+        "int21-08", "int21-06-loop", "int21-0b-loop"])
+def test_key_wait_costs_little_and_sees_a_timer_stuffed_key(session, hostpipe, mode, key):
+    # The program's own INT 1Ch handler puts a key into the BIOS buffer after
+    # 27 ticks (1.5 s), as ZEMBDOOR's tick driver does; the wait must let the
+    # timer run, see the key in the same tick and use little host CPU.
+    pipe = hostpipe("KEYWAIT")
+    p = session.start("KEYWAIT " + mode)
+    pipe.accept()
+    dosbox = dosbox_pid(p.pid)
+    assert pipe.recvexact(1) == b"G"
+    t0, c0 = time.monotonic(), cpu_seconds(dosbox)
+    got, late = struct.unpack("<HH", pipe.recvexact(4))
+    t1, c1 = time.monotonic(), cpu_seconds(dosbox)
+    assert got == key, hex(got)
+    assert late == 0, f"the key was read {late} ticks after it came"
+    assert t1 - t0 >= 1.2, "emulated time ran ahead of real time"
+    # Generous bound for a shared machine; the benchmark reports the figure.
+    assert (c1 - c0) / (t1 - t0) < 0.15
+    assert p.wait(timeout=20) == 0
+
+
 def test_int19_ends_the_session_at_once(session, hostpipe):
     pipe = hostpipe("REBOOT")
     p = session.start("REBOOT")
@@ -229,7 +275,8 @@ def test_print_config_mounts_and_settings(pipedir, tmp_path):
     assert f'mount C "{d}"' in conf
     assert f'mount D "{tmp_path}" -nocachedir' in conf
     assert "nosound=true" in conf and "serial1=disabled" in conf
-    assert conf[-2:] == ["DOOR /X", "exit"]
+    # The command goes through CALL, so a batch file returns to the EXIT.
+    assert conf[-2:] == ["CALL DOOR /X", "exit"]
 
 
 @pytest.mark.parametrize("args, env, message", [
