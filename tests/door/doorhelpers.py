@@ -10,30 +10,13 @@ import time
 
 import pyte
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-BUILD = os.environ.get("ZEMB_BUILD", os.path.join(ROOT, "build"))
+from zembtest import built, wait_for  # noqa: F401 (used here and by the tests)
 
-
-def built(name):
-    path = os.path.join(BUILD, name)
-    assert os.path.exists(path), f"{path} is not built (run make)"
-    return path
 
 NODE = "D1"
 
 # PC colour number -> pyte's colour names (ANSI 30-37 / 40-47 order differs).
 PCCOLOURS = ["black", "blue", "green", "cyan", "red", "magenta", "brown", "white"]
-
-
-def wait_for(cond, timeout, what, step=0.05):
-    deadline = time.time() + timeout
-    while True:
-        v = cond()
-        if v:
-            return v
-        if time.time() > deadline:
-            raise AssertionError(f"timed out after {timeout}s waiting for {what}")
-        time.sleep(step)
 
 
 class Caller:

@@ -5,16 +5,9 @@ import socket
 import subprocess
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-BUILD = os.environ.get("ZEMB_BUILD", os.path.join(ROOT, "build"))
+from zembtest import built, wait_for  # noqa: F401 (used here and by the tests)
+
 LEAD_END = b"\xd4\xcd"
-
-
-def built(name):
-    path = os.path.join(BUILD, name)
-    assert os.path.exists(path), f"{path} is not built (run make)"
-    return path
-
 
 
 def recv_until(sock, needle, timeout):
@@ -33,17 +26,6 @@ def recv_until(sock, needle, timeout):
             raise AssertionError(f"line closed before {needle!r}; got {bytes(buf)!r}")
         buf += chunk
     return bytes(buf)
-
-
-def wait_for(cond, timeout, what, step=0.1):
-    deadline = time.time() + timeout
-    while True:
-        v = cond()
-        if v:
-            return v
-        if time.time() > deadline:
-            raise AssertionError(f"timed out after {timeout}s waiting for {what}")
-        time.sleep(step)
 
 
 class Node:
