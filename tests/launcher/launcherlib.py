@@ -9,6 +9,8 @@ import subprocess
 import threading
 import time
 
+import pyte
+
 from zembtest import built, wait_for
 
 IAC = 0xFF
@@ -119,8 +121,23 @@ class Caller:
         with self.lock:
             return strip_telnet(bytes(self.data))
 
+    def shown(self):
+        """What the caller's terminal shows: a screen door sends only the
+        cells that changed since its last look, so a title the door was
+        still writing may arrive in two pieces; on the screen it is whole."""
+        screen = pyte.Screen(80, 25)
+        pyte.Stream(screen).feed(self.text().decode("cp437"))
+        return "\n".join(screen.display)
+
     def wait_text(self, what, timeout):
-        return wait_for(lambda: what in self.text(), timeout, "%r from the door" % what)
+        """Waits until what has arrived in one piece or stands on the screen."""
+        def seen():
+            return what in self.text() or what.decode("cp437") in self.shown()
+        try:
+            return wait_for(seen, timeout, "%r from the door" % what)
+        except AssertionError as e:
+            raise AssertionError("%s; the caller had %r%s" % (
+                e, self.text()[-400:], " and the line is closed" if self.closed else ""))
 
     def send(self, data):
         self.sock.sendall(data)
