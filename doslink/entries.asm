@@ -1,14 +1,13 @@
 ; Interrupt entries of the DOS link runtime.
 ;
-; gcc's 16-bit code assumes DS = ES = SS, DF = 0 and a zero high word in
-; ESP; an interrupted door guarantees none of these. So every entry that
-; runs C++ code switches to a stack of ours in our own segment (loading ESP
-; as a whole), saves every register in a frame, sets DS = ES = CS and clears
-; DF before it calls the handler with a pointer to that frame.
-; Cells the entries need before DS is loaded are reached through CS (in a
-; .COM program CS = DS, so C++ globals are reachable that way too).
+; Every entry that runs C++ code builds the frame of handlerframe.inc on a
+; stack of ours. Cells the entries need before DS is loaded are reached
+; through CS (in a .COM program CS = DS, so C++ globals are reachable that
+; way too).
 
 bits 16
+
+%include "handlerframe.inc"
 
 extern inhandler, diskbusy
 extern int14service, int2aservice
@@ -46,32 +45,16 @@ int14entry:
     cmp byte [cs:inhandler], 0
     jne .busy
     inc byte [cs:inhandler]
-    mov [cs:callerss], ss
-    mov [cs:calleresp], esp
-    mov ss, [cs:handlerss]
-    mov esp, [cs:handleresp]
-    pushad
-    push ds
-    push es
-    push fs
-    push gs
-    mov ax, cs
-    mov ds, ax
-    mov es, ax
-    cld
+    ENTER_HANDLER_STACK callerss, calleresp
+    SAVE_FRAME
     sti
     movzx eax, sp
     push eax
     call dword int14service
     add sp, 4
     cli
-    pop gs
-    pop fs
-    pop es
-    pop ds
-    popad
-    mov ss, [cs:callerss]
-    mov esp, [cs:calleresp]
+    RESTORE_FRAME
+    LEAVE_HANDLER_STACK callerss, calleresp
     dec byte [cs:inhandler]
     iret
 .busy:
@@ -136,24 +119,12 @@ int2ahook:
     push cs
     pop ss
     mov esp, critstacktop
-    pushad
-    push ds
-    push es
-    push fs
-    push gs
-    mov ax, cs
-    mov ds, ax
-    mov es, ax
-    cld
+    SAVE_FRAME
     movzx eax, sp
     push eax
     call dword int2aservice
     add sp, 4
-    pop gs
-    pop fs
-    pop es
-    pop ds
-    popad
+    RESTORE_FRAME
     mov ss, [cs:critss]
     mov esp, [cs:critesp]
     popf

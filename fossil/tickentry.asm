@@ -10,6 +10,8 @@
 
 bits 16
 
+%include "handlerframe.inc"
+
 extern oldint08, tickwatch
 global tickentry
 
@@ -47,22 +49,10 @@ tickentry:
     inc byte [cs:tickdepth]
     push word [cs:tmpss]
     push dword [cs:tmpesp]
-    pushad
-    push ds
-    push es
-    push fs
-    push gs
-    mov ax, cs
-    mov ds, ax
-    mov es, ax
-    cld
+    SAVE_FRAME
     call dword tickwatch
     cli
-    pop gs
-    pop fs
-    pop es
-    pop ds
-    popad
+    RESTORE_FRAME
     dec byte [cs:tickdepth]
     lss esp, [esp]
 .skip:
