@@ -5,7 +5,7 @@ import subprocess
 
 import pytest
 
-from hostlib import DosSide, Host, built  # noqa: E402
+from hostlib import Host, built, dos  # noqa: F401 (dos: the fake DOS side's fixture)
 
 
 @pytest.fixture
@@ -69,16 +69,3 @@ def start_host(procs, pipedir, tmp_path):
         return Host(p, wd, caller, node)
 
     yield start
-
-
-@pytest.fixture
-def dos(pipedir):
-    sides = []
-
-    def make(node="01"):
-        d = DosSide(pipedir, node)
-        sides.append(d)
-        return d
-    yield make
-    for d in sides:
-        d.close()

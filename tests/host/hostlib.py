@@ -5,6 +5,8 @@ import os
 import socket
 import time
 
+import pytest
+
 from zembtest import BUILD, built, wait_for  # noqa: F401
 
 SIG_INACTIVE, SIG_SENDBACK, SIG_STOP, SIG_EXEC = 0, 1, 2, 3
@@ -150,3 +152,16 @@ class Host:
         return self.proc.wait(timeout=timeout)
 
 
+@pytest.fixture
+def dos(pipedir):
+    """dos(node="01") connects a DosSide to that node's pipes; all are
+    closed when the test ends. Shared by the host and bad-input tests."""
+    sides = []
+
+    def make(node="01"):
+        d = DosSide(pipedir, node)
+        sides.append(d)
+        return d
+    yield make
+    for d in sides:
+        d.close()

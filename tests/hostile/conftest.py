@@ -1,7 +1,8 @@
 """Fixtures for the bad-input tests (helpers in hostilelib)."""
 import pytest
 
-from hostilelib import DosSide, start_host
+from hostilelib import start_host
+from hostlib import dos  # noqa: F401 (the fake DOS side's fixture)
 
 
 @pytest.fixture
@@ -13,19 +14,6 @@ def host(procs, pipedir, tmp_path):
         count[0] += 1
         return start_host(procs, str(tmp_path / f"host-{count[0]}"), *args, node=node, env=env)
     yield start
-
-
-@pytest.fixture
-def dos(pipedir):
-    sides = []
-
-    def make(node="01"):
-        d = DosSide(pipedir, node)
-        sides.append(d)
-        return d
-    yield make
-    for d in sides:
-        d.close()
 
 
 @pytest.fixture
