@@ -7,10 +7,10 @@ door waits in 02h. Each figure is set beside DOSBox's own serial link at
 
 Runs real processes: a caller on a socketpair, build/zembhost and
 build/zembvdm with ZEMBPORT and the sample door FOSSDOOR."""
+import contextlib
 import os
 import re
 import shutil
-import socket
 import statistics
 import subprocess
 import sys
@@ -18,100 +18,48 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.environ.get("ZEMB_BUILD", os.path.join(ROOT, "build"))
+sys.path[:0] = [os.path.join(ROOT, "tests"), os.path.join(ROOT, "tests", "fossil")]
+from zembtest import Procs  # noqa: E402
+from fossilhelpers import Node, recv_until  # noqa: E402
+
 SERIAL_KBS = 115200 / 10 / 1024
 
 
-class Node:
-    def __init__(self, base, name):
-        self.root = os.path.join(base, name)
-        self.doordir = os.path.join(self.root, "c")
-        os.makedirs(self.doordir)
-        self.procs = []
-        self.caller = None
-        self.env = dict(os.environ)
-        self.env.pop("COMSPEC", None)
-
-    def write(self, name, text):
-        with open(os.path.join(self.doordir, name), "wb") as f:
-            f.write(text.replace("\n", "\r\n").encode())
-
-    def read(self, name):
-        with open(os.path.join(self.doordir, name), "rb") as f:
-            return f.read()
-
-    def start(self, argv, **kw):
-        p = subprocess.Popen(argv, start_new_session=True, env=self.env,
-                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL, **kw)
-        self.procs.append(p)
-        return p
-
-    def host(self, *args):
-        self.caller, hostend = socket.socketpair()
-        p = self.start([os.path.join(BUILD, "zembhost"), "01", str(hostend.fileno())] + list(args),
-                       cwd=self.root, pass_fds=(hostend.fileno(),))
-        hostend.close()
-        return p
-
-    def dos(self, cmdline):
-        return self.start([os.path.join(BUILD, "zembvdm"), "--dir", self.doordir, "--"]
-                          + cmdline.split(), cwd=self.root)
-
-    def end(self):
-        for p in self.procs:
-            if p.poll() is None:
-                try:
-                    os.killpg(p.pid, 9)
-                except ProcessLookupError:
-                    pass
-            p.wait(timeout=10)
-        if self.caller:
-            self.caller.close()
-
-
-def recv_until(sock, needle, timeout):
-    sock.settimeout(0.2)
-    buf = bytearray()
-    deadline = time.time() + timeout
-    while needle not in buf:
-        if time.time() > deadline:
-            raise RuntimeError(f"{needle!r} not seen")
-        try:
-            chunk = sock.recv(65536)
-        except socket.timeout:
-            continue
-        if not chunk:
-            raise RuntimeError("line closed")
-        buf += chunk
-    return bytes(buf)
+@contextlib.contextmanager
+def node(base, name):
+    """One node of the ZEMBPORT tests (door directory, host, DOS session),
+    ended with everything it started."""
+    procs = Procs()
+    n = Node(procs, os.path.join(base, name))
+    try:
+        yield n
+    finally:
+        procs.end_all()
+        if n.caller:
+            n.caller.close()
 
 
 def memory(base):
     """Memory a door is given, with and without ZEMBPORT in front (both
     through the command interpreter, as ZEMBPORT runs the door)."""
-    n = Node(base, "mem")
-    try:
+    with node(base, "mem") as n:
         n.write("BARE.BAT", "@ECHO OFF\nCOMMAND /C FOSSDOOR MEM > BARE.TXT\n")
-        n.dos("CALL BARE.BAT").wait(timeout=60)
+        n.start_dos("CALL BARE.BAT").wait(timeout=60)
         n.write("PORT.BAT", "@ECHO OFF\nZEMBPORT 01 FOSSDOOR MEM > PORT.TXT\n")
-        n.host()
-        n.dos("CALL PORT.BAT").wait(timeout=60)
+        n.start_host()
+        n.start_dos("CALL PORT.BAT").wait(timeout=60)
         # A .COM program is given the largest free block: its own block
         # is what the door can use.
         pat = rb"(\d+) bytes own block"
         bare = int(re.search(pat, n.read("BARE.TXT")).group(1))
         port = int(re.search(pat, n.read("PORT.TXT")).group(1))
         return bare, port
-    finally:
-        n.end()
 
 
 def throughput(base, how, total):
-    n = Node(base, "tp-" + how.lower())
-    try:
-        n.host()
-        n.dos(f"ZEMBPORT -DYNAMIC 01 FOSSDOOR PATTERN {total} {how}")
+    with node(base, "tp-" + how.lower()) as n:
+        n.start_host()
+        n.start_dos(f"ZEMBPORT -DYNAMIC 01 FOSSDOOR PATTERN {total} {how}")
         recv_until(n.caller, b"ZEMBPORT v0.5rev1", 60)
         n.caller.settimeout(30)
         got = 0
@@ -125,15 +73,12 @@ def throughput(base, how, total):
             got += len(chunk)
         took = time.time() - start
         return got / 1024 / took
-    finally:
-        n.end()
 
 
 def latency(base, mode, samples=60):
-    n = Node(base, "lat" + mode.replace("-", "_").lower())
-    try:
-        n.host()
-        n.dos(f"ZEMBPORT {mode} 01 FOSSDOOR ECHOCHAR".replace("  ", " "))
+    with node(base, "lat" + mode.replace("-", "_").lower()) as n:
+        n.start_host()
+        n.start_dos(f"ZEMBPORT {mode} 01 FOSSDOOR ECHOCHAR".replace("  ", " "))
         recv_until(n.caller, b"ZEMBPORT v0.5rev1", 60)
         time.sleep(1)
         n.caller.settimeout(10)
@@ -148,8 +93,6 @@ def latency(base, mode, samples=60):
             time.sleep(0.05)
         times.sort()
         return statistics.median(times), times[int(len(times) * 0.99) - 1]
-    finally:
-        n.end()
 
 
 def cputicks(pid):
@@ -164,10 +107,9 @@ def children(pid):
 
 
 def idlecpu(base, seconds=10):
-    n = Node(base, "idle")
-    try:
-        host = n.host()
-        vdm = n.dos("ZEMBPORT 01 FOSSDOOR ECHOCHAR")
+    with node(base, "idle") as n:
+        host = n.start_host()
+        vdm = n.start_dos("ZEMBPORT 01 FOSSDOOR ECHOCHAR")
         recv_until(n.caller, b"ZEMBPORT v0.5rev1", 60)
         time.sleep(2)
         session = children(vdm.pid)
@@ -178,8 +120,6 @@ def idlecpu(base, seconds=10):
         h1 = cputicks(host.pid)
         d1 = sum(cputicks(p) for p in session)
         return 100 * (h1 - h0) / hz / seconds, 100 * (d1 - d0) / hz / seconds
-    finally:
-        n.end()
 
 
 def main():
