@@ -45,14 +45,16 @@ ROWS = 24
 KEYS = [bytes([c]) for c in b"Hello from the caller"] + [b"\x00\x4b"]
 
 
-def collect(sock, quiet, limit):
+def collect(sock, quiet, limit, first=False):
     """Reads from the caller's socket until it has been quiet for `quiet`
-    seconds (or `limit` seconds have passed); returns what came."""
+    seconds (or `limit` seconds have passed); returns what came. With first,
+    the quiet time counts only from the first byte: a DOS session that starts
+    slowly on a busy machine is waited for up to the limit."""
     data = bytearray()
     deadline = time.time() + limit
     last = time.time()
     sock.settimeout(0.1)
-    while time.time() < deadline and time.time() - last < quiet:
+    while time.time() < deadline and (first and not data or time.time() - last < quiet):
         try:
             chunk = sock.recv(65536)
         except socket.timeout:
@@ -95,7 +97,7 @@ def capture():
     vdm = subprocess.Popen([os.path.join(BUILD, "zembvdm"), "--dir", door, "--",
                             "ZEMBDOOR", "01", "SCRNDOOR.COM"], **quietly)
     try:
-        data = collect(caller, 3.0, 60)
+        data = collect(caller, 3.0, 60, first=True)
         if not data:
             sys.exit("screenshot: the door sent nothing")
         for key in KEYS:
