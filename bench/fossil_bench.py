@@ -131,7 +131,7 @@ def main():
         bare, port = memory(base)
         print(f"  memory: the door gets {bare} bytes bare, {port} bytes behind ZEMBPORT:"
               f" ZEMBPORT holds {bare - port} bytes ({(bare - port) / 1024:.1f} KiB)")
-        for how, total in (("BLOCK", 2000000), ("CHAR", 200000)):
+        for how, total in (("BLOCK", 20000000), ("CHAR", 200000)):
             kbs = throughput(base, how, total)
             print(f"  door to caller, {how.lower()} writes: {kbs:.1f} KiB/s"
                   f" ({kbs / SERIAL_KBS:.1f} x the serial link)")
