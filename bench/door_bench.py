@@ -14,6 +14,8 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.environ.get("ZEMB_BUILD", os.path.join(ROOT, "build"))
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+from zembtest import recv_for  # noqa: E402
 NODE = "B1"
 HZ = os.sysconf("SC_CLK_TCK")
 
@@ -63,28 +65,13 @@ def end(*procs):
         p.wait(timeout=10)
 
 
-def drain(sock, seconds):
-    sock.settimeout(0.1)
-    deadline = time.time() + seconds
-    got = 0
-    while time.time() < deadline:
-        try:
-            chunk = sock.recv(65536)
-        except socket.timeout:
-            continue
-        if not chunk:
-            break
-        got += len(chunk)
-    return got
-
-
 def idle_cpu(workdir, env, mode, seconds=20):
     caller, host, vdm, _ = start_node(workdir, ["ZEMBDOOR", NODE, "SCRTEST", mode, "1"], env)
     try:
-        drain(caller, 6)  # start-up and the first screen
+        recv_for(caller, 6)  # start-up and the first screen
         pg = {host.pid, vdm.pid}
         c0, t0 = group_cpu(pg), time.time()
-        drain(caller, seconds)
+        recv_for(caller, seconds)
         c1, t1 = group_cpu(pg), time.time()
         caller.sendall(b"x")
         vdm.wait(timeout=30)
@@ -122,7 +109,7 @@ def memory_held(workdir, env):
     plain.wait(timeout=60)
     caller, host, vdm, door = start_node(workdir, ["ZEMBDOOR", NODE, "MEM", ">", "DOOR.TXT"], env)
     try:
-        drain(caller, 1)
+        recv_for(caller, 1)
         vdm.wait(timeout=60)
     finally:
         end(host, vdm)

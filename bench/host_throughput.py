@@ -18,6 +18,8 @@ import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+from zembtest import connect_unix  # noqa: E402
 CHUNK = 65536
 
 
@@ -26,20 +28,6 @@ def cpu_seconds(pid):
         fields = f.read().rsplit(")", 1)[1].split()
     tick = os.sysconf("SC_CLK_TCK")
     return (int(fields[11]) + int(fields[12])) / tick
-
-
-def connect(path, timeout=10):
-    deadline = time.time() + timeout
-    while True:
-        s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        try:
-            s.connect(path)
-            return s
-        except OSError:
-            s.close()
-            if time.time() > deadline:
-                raise
-            time.sleep(0.05)
 
 
 def transfer(src, dst, size, pid):
@@ -106,8 +94,8 @@ def run_zembhost(size, work):
                          stdout=subprocess.DEVNULL, start_new_session=True)
     hostend.close()
     try:
-        data = connect(os.path.join(pipedir, "ZEMBOUT.01"))
-        sig = connect(os.path.join(pipedir, "ZEMBSIG.01"))
+        data = connect_unix(os.path.join(pipedir, "ZEMBOUT.01"), 10)
+        sig = connect_unix(os.path.join(pipedir, "ZEMBSIG.01"), 10)
         data.settimeout(10)
         for _ in range(2):  # the two flag-file paths
             n = data.recv(1)[0]
@@ -130,7 +118,7 @@ def run_socat(size, work):
                          pass_fds=(relayend.fileno(),), start_new_session=True)
     relayend.close()
     try:
-        data = connect(path)
+        data = connect_unix(path, 10)
         return rounds(caller, data, size, p.pid)
     finally:
         os.killpg(p.pid, signal.SIGKILL)

@@ -3,7 +3,9 @@ waits, and processes that never outlive a test. Test modules import this by
 name; the fixtures built on it are in conftest.py beside it."""
 import os
 import signal
+import socket
 import subprocess
+import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -27,6 +29,68 @@ def wait_for(cond, timeout, what, step=0.05):
         if time.time() > deadline:
             raise AssertionError(f"timed out after {timeout}s waiting for {what}")
         time.sleep(step)
+
+
+def connect_unix(path, timeout):
+    """Connects to a Unix socket (a node's pipe), retrying until it listens."""
+    def attempt():
+        s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            s.connect(path)
+            return s
+        except OSError:
+            s.close()
+            return None
+    return wait_for(attempt, timeout, f"a listener on {path}")
+
+
+def recv_for(sock, seconds):
+    """Everything that arrives within the given time."""
+    sock.settimeout(0.05)
+    buf = bytearray()
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        try:
+            chunk = sock.recv(65536)
+        except socket.timeout:
+            continue
+        if not chunk:
+            break
+        buf += chunk
+    return bytes(buf)
+
+
+class LineReader:
+    """A caller's end of the line: a thread collects everything that arrives
+    until the line closes."""
+
+    def __init__(self, sock):
+        self.sock = sock
+        self.sock.settimeout(None)  # a quiet line is not a closed one
+        self.lock = threading.Lock()
+        self.data = bytearray()
+        self.closed = False
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        while True:
+            try:
+                chunk = self.sock.recv(65536)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                self.closed = True
+                return
+            with self.lock:
+                self.data += chunk
+
+    def received(self):
+        with self.lock:
+            return bytes(self.data)
+
+    def send(self, data):
+        self.sock.sendall(data)
 
 
 class Procs:

@@ -5,12 +5,11 @@ processes.  The caller's byte stream goes into a real terminal emulator
 import os
 import socket
 import subprocess
-import threading
 import time
 
 import pyte
 
-from zembtest import built, wait_for  # noqa: F401 (used here and by the tests)
+from zembtest import LineReader, built, wait_for  # noqa: F401 (used here and by the tests)
 
 
 NODE = "D1"
@@ -19,36 +18,15 @@ NODE = "D1"
 PCCOLOURS = ["black", "blue", "green", "cyan", "red", "magenta", "brown", "white"]
 
 
-class Caller:
+class Caller(LineReader):
     """The caller's end of the COM line: collects everything the host sends
     and replays it on an 80x25 terminal."""
 
     def __init__(self, sock):
-        self.sock = sock
-        self.lock = threading.Lock()
-        self.data = bytearray()
+        super().__init__(sock)
         self.fed = 0
-        self.closed = False
         self.screen = pyte.Screen(80, 25)
         self.stream = pyte.Stream(self.screen)
-        self.thread = threading.Thread(target=self._read, daemon=True)
-        self.thread.start()
-
-    def _read(self):
-        while True:
-            try:
-                chunk = self.sock.recv(65536)
-            except OSError:
-                chunk = b""
-            if not chunk:
-                self.closed = True
-                return
-            with self.lock:
-                self.data += chunk
-
-    def received(self):
-        with self.lock:
-            return bytes(self.data)
 
     def update(self):
         """Feeds what has arrived since the last call into the terminal."""
@@ -57,9 +35,6 @@ class Caller:
             self.fed = len(self.data)
         # the door's screen is code page 437; control bytes stay controls
         self.stream.feed(new.decode("cp437"))
-
-    def send(self, data):
-        self.sock.sendall(data)
 
 
 # Control codes on the PC screen are glyphs; ZEMBDOOR sends them as printable

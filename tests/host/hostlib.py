@@ -7,7 +7,7 @@ import time
 
 import pytest
 
-from zembtest import BUILD, built, wait_for  # noqa: F401
+from zembtest import BUILD, built, connect_unix, recv_for, wait_for  # noqa: F401
 
 SIG_INACTIVE, SIG_SENDBACK, SIG_STOP, SIG_EXEC = 0, 1, 2, 3
 
@@ -23,22 +23,6 @@ def recv_exact(sock, n, timeout=10):
         chunk = sock.recv(n - len(buf))
         if not chunk:
             raise AssertionError(f"connection ended after {len(buf)} of {n} bytes")
-        buf += chunk
-    return bytes(buf)
-
-
-def recv_for(sock, seconds):
-    """Everything that arrives within the given time."""
-    sock.settimeout(0.05)
-    buf = bytearray()
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        try:
-            chunk = sock.recv(65536)
-        except socket.timeout:
-            continue
-        if not chunk:
-            break
         buf += chunk
     return bytes(buf)
 
@@ -72,17 +56,7 @@ class DosSide:
         self.flagnope = None
 
     def _connect(self, name, timeout):
-        path = os.path.join(self.pipedir, name.upper())
-
-        def attempt():
-            s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-            try:
-                s.connect(path)
-                return s
-            except OSError:
-                s.close()
-                return None
-        return wait_for(attempt, timeout, f"pipe {name}")
+        return connect_unix(os.path.join(self.pipedir, name.upper()), timeout)
 
     def connect(self, timeout=10):
         self.data = self._connect("ZEMBOUT." + self.node, timeout)

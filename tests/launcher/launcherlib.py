@@ -7,11 +7,10 @@ import re
 import socket
 import subprocess
 import threading
-import time
 
 import pyte
 
-from zembtest import built, wait_for
+from zembtest import LineReader, built, wait_for
 
 IAC = 0xFF
 
@@ -92,34 +91,16 @@ class Launcher:
         return c
 
 
-class Caller:
+class Caller(LineReader):
     """A caller's socket; a thread collects what arrives."""
 
     def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=5)
+        super().__init__(socket.create_connection(("127.0.0.1", port), timeout=5))
         self.localport = self.sock.getsockname()[1]
         self.nodeid = None
-        self.lock = threading.Lock()
-        self.data = bytearray()
-        self.closed = False
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        self.sock.settimeout(None)
-        while True:
-            try:
-                chunk = self.sock.recv(65536)
-            except OSError:
-                chunk = b""
-            if not chunk:
-                self.closed = True
-                return
-            with self.lock:
-                self.data += chunk
 
     def text(self):
-        with self.lock:
-            return strip_telnet(bytes(self.data))
+        return strip_telnet(self.received())
 
     def shown(self):
         """What the caller's terminal shows: a screen door sends only the
@@ -138,9 +119,6 @@ class Caller:
         except AssertionError as e:
             raise AssertionError("%s; the caller had %r%s" % (
                 e, self.text()[-400:], " and the line is closed" if self.closed else ""))
-
-    def send(self, data):
-        self.sock.sendall(data)
 
     def hangup(self):
         # shutdown first: a close alone does not end a connection that the
