@@ -112,16 +112,17 @@ int handlesignal(HPIPE pipe)
         return -1;
     switch (sigin) {
     case SIG_INACTIVE:
+        // Counted before it is reported: door output that follows the
+        // report then always finds the count and resets it.
+        if (abortinactive != 0)
+            countinactive++;
         printf("Inactivity \n");
         fflush(stdout);
         writetolog(LEAD_EVENT, "?Door inactive for 10 seconds");
-        if (abortinactive != 0) {
-            countinactive++;
-            if (countinactive >= abortinactive) {
-                writetolog("* inactivity counter elapsed -> aborting door");
-                stopit = 1;
-                DosSleep(1000);
-            }
+        if (abortinactive != 0 && countinactive >= abortinactive) {
+            writetolog("* inactivity counter elapsed -> aborting door");
+            stopit = 1;
+            DosSleep(1000);
         }
         break;
     case SIG_SENDBACK:
