@@ -287,38 +287,6 @@ def pattern(nodeid, size):
     return bytes(data.replace(b"+", b"-"))
 
 
-def pump(node, send, expect, timeout):
-    """Sends send to the caller's line while reading; returns what came back
-    once expect's length has arrived, the line ended or the time ran out."""
-    sock = node.caller
-    sock.setblocking(False)
-    got = bytearray()
-    sent = 0
-    deadline = time.time() + timeout
-    while len(got) < expect and time.time() < deadline:
-        want_w = [sock] if sent < len(send) else []
-        r, w, _ = select.select([sock], want_w, [], 0.2)
-        if w:
-            try:
-                sent += sock.send(send[sent:sent + 16384])
-            except BlockingIOError:
-                pass
-            except OSError:
-                break
-        if r:
-            try:
-                chunk = sock.recv(65536)
-            except BlockingIOError:
-                continue
-            except OSError:
-                break
-            if not chunk:
-                break
-            got += chunk
-    sock.setblocking(True)
-    return bytes(got)
-
-
 def lost_bytes(expected, got):
     """How many bytes of expected did not arrive as the first bytes of got."""
     n = 0

@@ -4,12 +4,13 @@ caller sends) at the moments where it can strike.  Each function takes a
 fresh directory and returns a Result; a failed check gives ok False and the
 reason, and nothing a scenario started outlives it."""
 import os
+import select
 import signal
 import threading
 import time
 
 from reliablib import (BANNER, ENDTEXT, SIGNAL_BROKEN, Failed, Node, Result, Sampler, check,
-                       hostend_ok, in_sessions, lost_bytes, pattern, wait_exit, wait_gone)
+                       hostend_ok, lost_bytes, pattern, wait_exit, wait_gone)
 
 # Bounds: the host ends within 2 s of what ends the run (its loop looks once
 # a second); the DOS side gives up a lost link after 540 ticks (about 30 s).
@@ -63,7 +64,6 @@ def node_pump(node, send, expect, timeout, after=None, then=None, rate=None):
     With `rate`, reads no faster than that many bytes a second (a slow line)."""
     fd = node.caller if isinstance(node.caller, int) else node.caller.fileno()
     os.set_blocking(fd, False)
-    import select
     got = bytearray()
     sent = 0
     deadline = time.time() + timeout
