@@ -2,8 +2,6 @@
 %K replaced and the exit code comes back as the errorlevel."""
 import os
 
-from fossilhelpers import wait_for
-
 ERRORLEVEL_BATCH = """@ECHO OFF
 ZEMBRUN {prog} handle=%%P node=%%K > RUN.TXT
 IF ERRORLEVEL 8 GOTO OTHER

@@ -4,7 +4,7 @@ import os
 import signal
 import time
 
-from fossilhelpers import recv_until, wait_for
+from fossilhelpers import recv_until
 
 
 def test_door_that_ends_after_carrier_loss_gives_exit_code_2(node):

@@ -2,7 +2,7 @@
 processes: the door's traffic, its end, and the end line of the host."""
 import re
 
-from fossilhelpers import LEAD_END, recv_until, wait_for
+from fossilhelpers import LEAD_END, recv_until
 
 
 def test_caller_types_and_sees_the_door(node):

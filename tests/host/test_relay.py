@@ -4,10 +4,7 @@ import os
 import re
 import threading
 
-import pytest
-
-from hostlib import (LEAD_END, LEAD_EVENT, LEAD_START, SIG_STOP, recv_exact, recv_for,
-                      wait_for)
+from hostlib import LEAD_END, LEAD_EVENT, LEAD_START, SIG_STOP, recv_exact
 
 STAMP = rb"(Sun|Mon|Tue|Wed|Thu|Fri|Sat) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d\d \d\d:\d\d:\d\d \d{4}"
 

@@ -1,6 +1,5 @@
 """Signal watcher: inactivity, flag-mode hand-shake and exec requests."""
 import os
-import stat
 import time
 
 import pytest

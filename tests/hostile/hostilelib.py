@@ -4,7 +4,6 @@ DosSide of the host tests, plus raw clients)."""
 import os
 import socket
 import subprocess
-import sys
 
 from hostlib import DosSide, Host, built, wait_for  # noqa: F401
 
