@@ -4,11 +4,12 @@
 ; BIOS clock and the interrupt controller are served before anything of ours.
 ; Then the tick is counted; a tick that finds the guard taken (a pass or an
 ; INT 14h call in progress) ends there.  Otherwise the pass runs on the
-; handler stack with interrupts enabled, in the frame of handlerframe.inc.
+; handler stack with interrupts enabled, in the 32-bit frame of the runtime's
+; intentry.inc (SAVEALL32).
 
 bits 16
 
-%include "handlerframe.inc"
+%include "intentry.inc"
 
 extern inhandler, tickcount, doortick
 extern oldint08, handlerss, handleresp
@@ -29,13 +30,13 @@ tickentry:
     cmp byte [cs:inhandler], 0
     jne .done
     inc byte [cs:inhandler]
-    ENTER_HANDLER_STACK tickcallerss, tickcalleresp
-    SAVE_FRAME
+    SWITCHSTACK tickcallerss, tickcalleresp, handlerss, handleresp
+    SAVEALL32
     sti
     call dword doortick
     cli
-    RESTORE_FRAME
-    LEAVE_HANDLER_STACK tickcallerss, tickcalleresp
+    RESTOREALL32
+    SWITCHBACK tickcallerss, tickcalleresp
     dec byte [cs:inhandler]
 .done:
     iret

@@ -1,13 +1,14 @@
 ; Interrupt entries of the DOS link runtime.
 ;
-; Every entry that runs C++ code builds the frame of handlerframe.inc on a
-; stack of ours. Cells the entries need before DS is loaded are reached
+; Every entry that runs C++ code switches to a stack of ours and builds the
+; 32-bit register frame there (SWITCHSTACK, SAVEALL32 of the runtime's
+; intentry.inc). Cells the entries need before DS is loaded are reached
 ; through CS (in a .COM program CS = DS, so C++ globals are reachable that
 ; way too).
 
 bits 16
 
-%include "handlerframe.inc"
+%include "intentry.inc"
 
 extern inhandler, diskbusy
 extern int14service, int2aservice
@@ -45,16 +46,16 @@ int14entry:
     cmp byte [cs:inhandler], 0
     jne .busy
     inc byte [cs:inhandler]
-    ENTER_HANDLER_STACK callerss, calleresp
-    SAVE_FRAME
+    SWITCHSTACK callerss, calleresp, handlerss, handleresp
+    SAVEALL32
     sti
     movzx eax, sp
     push eax
     call dword int14service
     add sp, 4
     cli
-    RESTORE_FRAME
-    LEAVE_HANDLER_STACK callerss, calleresp
+    RESTOREALL32
+    SWITCHBACK callerss, calleresp
     dec byte [cs:inhandler]
     iret
 .busy:
@@ -119,12 +120,12 @@ int2ahook:
     push cs
     pop ss
     mov esp, critstacktop
-    SAVE_FRAME
+    SAVEALL32
     movzx eax, sp
     push eax
     call dword int2aservice
     add sp, 4
-    RESTORE_FRAME
+    RESTOREALL32
     mov ss, [cs:critss]
     mov esp, [cs:critesp]
     popf

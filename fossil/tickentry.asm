@@ -10,7 +10,7 @@
 
 bits 16
 
-%include "handlerframe.inc"
+%include "intentry.inc"
 
 extern oldint08, tickwatch
 global tickentry
@@ -49,10 +49,10 @@ tickentry:
     inc byte [cs:tickdepth]
     push word [cs:tmpss]
     push dword [cs:tmpesp]
-    SAVE_FRAME
+    SAVEALL32
     call dword tickwatch
     cli
-    RESTORE_FRAME
+    RESTOREALL32
     dec byte [cs:tickdepth]
     lss esp, [esp]
 .skip:
