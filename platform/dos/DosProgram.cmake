@@ -65,7 +65,10 @@ function(add_dos_program name)
         if(ext STREQUAL ".asm")
             add_custom_command(OUTPUT ${obj}
                 COMMAND ${CMAKE_COMMAND} -E make_directory ${objdir}
-                COMMAND ${ZEMB_NASM} -f elf32 ${incflags} -MD ${obj}.d -o ${obj} ${abssrc}
+                # nasm 2.16's -MD leaves %include files out of the
+                # dependency file; -M (a pass of its own) lists them.
+                COMMAND ${ZEMB_NASM} -f elf32 ${incflags} -M -MF ${obj}.d -MT ${obj} ${abssrc}
+                COMMAND ${ZEMB_NASM} -f elf32 ${incflags} -o ${obj} ${abssrc}
                 DEPENDS ${abssrc}
                 DEPFILE ${obj}.d
                 COMMENT "nasm ${name}: ${base}${ext}"
